@@ -1,0 +1,66 @@
+// Collapsing analysis: variable sites, pairwise distances, haplotypes and
+// the collapsing-paradox warnings. Each stage runs once per run, in this
+// order, over the run state (run.h).
+#ifndef TARVELLO_ANALYSIS_H
+#define TARVELLO_ANALYSIS_H
+
+#include <cstdint>
+#include <cstdio>
+
+struct SequenceRecord;
+
+// Marks run.isVariableSite: a site is variable when its column holds two
+// different codes that take part under the settings (A C G T always; - when
+// gapsAsFifthState or countMissing is 1; ? when countMissing is 1).
+// Returns the alignment reduced to the variable sites; its nsites is their
+// number.
+SequenceRecord* GetVariableSites(SequenceRecord* alignment, int gapsAsFifthState, int countMissing);
+
+// Fills run.distance and run.missDistance for every pair of sequences.
+// With d, g, m the nucleotide, gap and missing-data differences of a pair:
+//   defaults: distance d+g+m, missDistance m
+//   -m:       distance d+g,   missDistance m
+//   -g:       distance d+g+m, missDistance g+m
+//   -g -m:    distance d,     missDistance g+m
+void ComputeDistances();
+
+// Greedy pass in input order: sets run.uniqueSeq, run.hapFreq and
+// run.numHaplotypes. Sequence j > r belongs to the haplotype of
+// representative r when distance[r][j] <= connectionLimit.
+void FindHaplotypes();
+
+// The body of the warning section: the pairs that differ only by missing
+// data, or "There are no warnings". Sets run.hasWarnings.
+void CheckParadoxes(FILE* stream);
+
+// The packed distance kernel, exposed for its tests.
+//
+// Each row is packed over the compared columns into three bit planes of
+// wordsPerPlane 64-bit words each (plane p of row r starts at
+// rows + (r * 3 + p) * wordsPerPlane). A code's three bits are bits 1, 2
+// and 5 of its ASCII byte: A 000, C 100, G 110, T 010, - 011, ? 111 (planes
+// 0, 1, 2); padding bits are 0 in every row. For the pair (i, j) the kernel
+// counts the differing columns and, of those, the ones where one side is ?
+// (gapsAsFifthState 1) or where either side is - or ? (gapsAsFifthState 0).
+struct PackedRows {
+    const uint64_t* rows;  // 32-byte aligned, inside storage
+    int count;
+    int wordsPerPlane;  // a multiple of 4
+    uint64_t* storage;  // allocated with new[]; the caller deletes it
+};
+
+unsigned CodeBits(unsigned char code);
+
+// Packs the given columns of every row into planes.
+PackedRows PackColumns(const SequenceRecord* alignment, int ntaxa, const int* columns, int numColumns);
+
+// Fills distance and missDistance (ntaxa x ntaxa, symmetric, diagonal left
+// alone) from the packed rows under the two settings.
+void ComputePackedDistances(const PackedRows* packed, int gapsAsFifthState, int countMissing, int** distance,
+                            int** missDistance);
+
+// The same counts site by site, for the tests to compare against.
+void ComputeDistancesPlain(const SequenceRecord* alignment, int ntaxa, int nsites, int gapsAsFifthState,
+                           int countMissing, int** distance, int** missDistance);
+
+#endif

@@ -1,0 +1,32 @@
+// Haplotype collapsing: one greedy pass in input order.
+#include "analysis/analysis.h"
+#include "run/run.h"
+
+void FindHaplotypes() {
+    const int ntaxa = run.ntaxa;
+    const int limit = run.settings.connectionLimit;
+    int* uniqueSeq = AllocateIntVector(ntaxa, "uniqueSeq");
+    for (int i = 0; i < ntaxa; i++) uniqueSeq[i] = 1;
+    int* hapFreq = AllocateIntVector(MAX_TAXA, "hapFreq");
+
+    int numHaplotypes = 0;
+    for (int i = 0; i < ntaxa; i++) {
+        // The slot of the haplotype that i opens if it is a representative;
+        // the 1 counts i itself.
+        hapFreq[numHaplotypes] = 1;
+        if (uniqueSeq[i] != 1) continue;
+        numHaplotypes++;
+        // A later sequence within the limit is counted even when an earlier
+        // haplotype has already taken it.
+        const int* row = run.distance[i];
+        for (int j = i + 1; j < ntaxa; j++) {
+            if (row[j] <= limit) {
+                uniqueSeq[j] = 0;
+                hapFreq[numHaplotypes - 1]++;
+            }
+        }
+    }
+    run.uniqueSeq = uniqueSeq;
+    run.hapFreq = hapFreq;
+    run.numHaplotypes = numHaplotypes;
+}

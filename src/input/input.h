@@ -1,0 +1,52 @@
+// Alignment input: the alignment record, recognition of the input format,
+// and the two readers.
+//
+// What the readers give the rest of the run: an array of ntaxa records in
+// input order, every site holding one of A C G T - ? (any other code is
+// stored as ?), and the counts and per-site flags in record 0. Every
+// failure ends the run through PrintError; the readers return only on
+// success.
+#ifndef TARVELLO_INPUT_H
+#define TARVELLO_INPUT_H
+
+struct TextStream;
+
+const int NAME_SIZE = 50;  // a name holds at most 49 characters
+
+struct SequenceRecord {
+    char* name;  // NAME_SIZE bytes, NUL-terminated
+    char* site;  // nsites codes, no terminator
+    // Set in record 0 only; zero in every other record.
+    int ntaxa;
+    int nsites;
+    int* isGapped;     // 1 where some sequence has -
+    int* isMissing;    // 1 where some sequence has ? in the input
+    int* isAmbiguous;  // 1 where some code other than A C G T - ? was read
+};
+
+// ntaxa zero-filled records with their name and site buffers, and record
+// 0's flag arrays. The caller stores ntaxa and nsites in record 0.
+SequenceRecord* AllocateAlignment(int ntaxa, int nsites, const char* label);
+
+// Reads the whole input (PHYLIP, or NEXUS when the first line holds
+// "#NEXUS") and closes the stream.
+SequenceRecord* ReadAlignment(TextStream* in);
+
+SequenceRecord* ReadPhylip(TextStream* in);
+SequenceRecord* ReadNexus(TextStream* in);
+
+// Reads one line, upper-cased, into buffer (at most size - 1 characters are
+// stored, the rest of the line is dropped). The line ends at a line feed,
+// a lone carriage return or the end of the input; the line end is not
+// stored. Returns 1 when the line leaves a [ comment open, else 0.
+int ReadLine(TextStream* in, char* buffer, int size);
+
+// 1 when ch is one of the characters of text (its terminator excluded).
+int IsCharInString(int ch, const char* text);
+
+// The site-code rule: stores the code ch read for sequence taxon at site,
+// upper-cased; a . in a later sequence copies sequence 0's code; sets the
+// site's flags; any code but A C G T - ? becomes ?.
+void StoreSiteCode(SequenceRecord* alignment, int taxon, int site, int ch);
+
+#endif

@@ -1,0 +1,148 @@
+// The PHYLIP reader: a header line with the two counts, then one or more
+// blocks of rows (names in the first block only), sequential or interleaved.
+#include "input/input.h"
+#include "run/run.h"
+#include "run/text_stream.h"
+
+#include <climits>
+
+namespace {
+
+const int HEADER_SIZE = 256;
+const int HEADER_BOUND = 255;  // at most 254 characters of the first line
+
+// Parses one "%d" from text at *cursor: white space, a sign, digits, the
+// value clamped to the 32-bit limits. Returns 0 when there is no number.
+int ScanHeaderInt(const char* text, int* cursor, int* value) {
+    int i = *cursor;
+    while (IsWhiteSpace((unsigned char)text[i])) i++;
+    int negative = 0;
+    if (text[i] == '+' || text[i] == '-') negative = text[i++] == '-';
+    if (!IsDigit((unsigned char)text[i])) return 0;
+    long long magnitude = 0;
+    while (IsDigit((unsigned char)text[i])) {
+        if (magnitude <= INT_MAX) magnitude = magnitude * 10 + (text[i] - '0');
+        i++;
+    }
+    long long signedValue = negative ? -magnitude : magnitude;
+    if (signedValue > INT_MAX) signedValue = INT_MAX;
+    if (signedValue < INT_MIN) signedValue = INT_MIN;
+    *value = (int)signedValue;
+    *cursor = i;
+    return 1;
+}
+
+void ReadHeader(TextStream* in, int* ntaxa, int* nsites) {
+    char header[HEADER_SIZE];
+    header[0] = '\0';
+    TextReadLine(in, header, HEADER_BOUND);
+    int cursor = 0;
+    // "%d %d": the blank between the numbers matches any white space, none too.
+    int scanned = ScanHeaderInt(header, &cursor, ntaxa);
+    if (scanned == 1) scanned += ScanHeaderInt(header, &cursor, nsites);
+
+    if (scanned < 2) PrintError("the input file does not seem to be a valid Phylip file");
+    if (*ntaxa <= 0) PrintError("number of taxa is <= 0");
+    if (*nsites <= 0) PrintError("number of sites is <= 0");
+    if (*ntaxa > MAX_TAXA) {
+        snprintf(messageBuffer, sizeof messageBuffer,
+                 "The number of (%d) sequences exceeds the current limit (MAX_TAXA = %d)", *ntaxa, MAX_TAXA);
+        PrintError(messageBuffer);
+    }
+    if (*nsites > MAX_SITES) {
+        snprintf(messageBuffer, sizeof messageBuffer,
+                 "The number of (%d) sites exceeds the current limit (MAX_SITES = %d)", *nsites, MAX_SITES);
+        PrintError(messageBuffer);
+    }
+}
+
+// Reads one row's codes from the current character to the line end (a line
+// feed, a carriage return or the end of the input). Codes past nsites are
+// counted but not stored. Returns the position after the last code.
+long long ReadRowCodes(TextStream* in, SequenceRecord* alignment, int taxon, long long position, int nsites) {
+    for (;;) {
+        int ch = TextGetChar(in);
+        if (ch == TEXT_EOF || ch == '\n' || ch == '\r') return position;
+        if (ch == ' ' || ch == '\t' || ch == '\v' || ch == '\f') continue;
+        if (position < nsites) StoreSiteCode(alignment, taxon, (int)position, ch);
+        position++;
+    }
+}
+
+// Skips the line ends after a row and returns the first other character,
+// which is pushed back to be read again.
+int SkipLineEnds(TextStream* in) {
+    int ch = TextGetChar(in);
+    while (ch == '\n' || ch == '\r') ch = TextGetChar(in);
+    TextUngetChar(in, ch);
+    return ch;
+}
+
+}  // namespace
+
+SequenceRecord* ReadPhylip(TextStream* in) {
+    TextRewind(in);
+    int ntaxa = 0;
+    int nsites = 0;
+    ReadHeader(in, &ntaxa, &nsites);
+
+    SequenceRecord* alignment = AllocateAlignment(ntaxa, nsites, "alignment");
+    alignment->ntaxa = ntaxa;
+    alignment->nsites = nsites;
+
+    int ch = TextGetChar(in);
+    while (IsWhiteSpace(ch)) ch = TextGetChar(in);
+    TextUngetChar(in, ch);
+
+    long long position = 0;
+    long long blockStart = 0;
+    int blockCount = 0;
+    int taxon = 0;
+    // Every row of a block must reach as far as its first row: the first row
+    // that does not is remembered and reported once the block is complete.
+    long long firstRowLength = 0;
+    int unequalRow = -1;
+    long long unequalRowLength = 0;
+    int afterRow = TEXT_EOF;
+
+    while (position < nsites) {
+        if (TextAtEnd(in)) PrintError("there seems to be less taxa than expected");
+        if (blockCount == 0) TextScanWord(in, alignment[taxon].name, NAME_SIZE);
+        position = ReadRowCodes(in, alignment, taxon, position, nsites);
+        afterRow = SkipLineEnds(in);
+
+        long long rowLength = position - blockStart;
+        if (taxon == 0) {
+            firstRowLength = rowLength;
+            unequalRow = -1;
+        } else if (unequalRow < 0 && rowLength != firstRowLength) {
+            unequalRow = taxon;
+            unequalRowLength = rowLength;
+        }
+
+        if (taxon < ntaxa - 1) {
+            taxon++;
+            position = blockStart;
+            continue;
+        }
+        blockCount++;
+        if (position > nsites) PrintError("some sequence could be longer than expected");
+        if (unequalRow >= 0) {
+            snprintf(messageBuffer, sizeof messageBuffer, "block %d: sequence %d has %lld sites, sequence %d has %lld",
+                     blockCount, 1, firstRowLength, unequalRow + 1, unequalRowLength);
+            PrintError(messageBuffer);
+        }
+        taxon = 0;
+        blockStart = position;
+    }
+
+    // Text that starts at the beginning of the line after the last block (a
+    // tree, another data set) is left alone; an indented line means rows
+    // were left over.
+    if (!TextAtEnd(in) && IsWhiteSpace(afterRow)) {
+        ch = TextGetChar(in);
+        while (IsWhiteSpace(ch)) ch = TextGetChar(in);
+        if (ch != TEXT_EOF) PrintError("there might be more taxa than expected");
+    }
+    return alignment;
+}

@@ -1,0 +1,140 @@
+// The run driver: one run from the settings' defaults to the processing time.
+// Reading RunMain from top to bottom gives the whole run.
+#include "analysis/analysis.h"
+#include "input/input.h"
+#include "output/output.h"
+#include "run/run.h"
+#include "run/text_stream.h"
+
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+RunState run;
+
+namespace {
+
+TextStream inputText;
+
+using Clock = std::chrono::steady_clock;
+// The origin of the millisecond clock: the start of the process, so the
+// readings stay small enough to be exact in single precision.
+const Clock::time_point processStart = Clock::now();
+
+void SetDefaultSettings() {
+    run.settings.connectionLimit = 0;
+    run.settings.printAlignment = 0;
+    run.settings.printAllSites = 1;
+    run.settings.gapsAsFifthState = 1;
+    run.settings.countMissing = 1;
+    run.settings.exportNexus = 0;
+    run.hasWarnings = 0;
+}
+
+// The haplotype file name is the input path followed by ".haps", whatever
+// the format; only the buffer of the chosen format is formed.
+void FormHaplotypeFileName() {
+    size_t length = strlen(run.infile) + strlen(".haps") + 1;
+    if (length < 50) length = 50;
+    const char* label = run.settings.exportNexus ? "outfileNex" : "outfilePhy";
+    char* name = AllocateCharVector((long long)length, label);
+    strcpy(name, run.infile);
+    strcat(name, ".haps");
+    if (run.settings.exportNexus)
+        run.outfileNex = name;
+    else
+        run.outfilePhy = name;
+}
+
+void EchoAlignment() {
+    FILE* err = run.errorStream;
+    fprintf(err, "\nData in input file:");
+    fprintf(err, "\n");
+    for (int t = 0; t < run.ntaxa; t++) {
+        fprintf(err, "\n%-10s ", run.alignment[t].name);
+        fwrite(run.alignment[t].site, 1, (size_t)run.nsites, err);
+    }
+}
+
+void PrintProcessingTime(float seconds) {
+    FILE* err = run.errorStream;
+    fprintf(err, "\n\n___________________________________________________________________________");
+    fprintf(err, "\nTotal processing time : %G seconds", (double)seconds);
+    fprintf(err, "\nIf you need help type '-?' in the command line of the program\n");
+}
+
+}  // namespace
+
+long long ElapsedMilliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - processStart).count();
+}
+
+void OpenInputFile(int argc, char** argv) {
+    if (argc < 2) {
+        run.infile = AllocateCharVector(50, "infile");
+        PrintError("no input file");
+    }
+    size_t length = strlen(argv[1]) + 1;
+    run.infile = AllocateCharVector((long long)(length < 50 ? 50 : length), "infile");
+    strcpy(run.infile, argv[1]);
+
+    // Standard input is reopened on the file and read through our own text
+    // layer. A directory opens but cannot be read, so it is refused here.
+    struct stat status;
+    if (freopen(run.infile, "r", stdin) == nullptr || fstat(fileno(stdin), &status) != 0 ||
+        S_ISDIR(status.st_mode) || TextAttach(&inputText, fileno(stdin)) != 0)
+        PrintError("cannot open input file");
+    run.inputStream = &inputText;
+}
+
+int RunMain(int argc, char** argv) {
+    SetDefaultSettings();
+    run.errorStream = stderr;
+    run.reportStream = stdout;
+
+    OpenInputFile(argc, argv);
+
+    PrintBanner(run.reportStream);
+    PrintReportHeader(run.reportStream);
+    fflush(run.reportStream);
+
+    run.alignment = ReadAlignment(run.inputStream);
+    run.ntaxa = run.alignment->ntaxa;
+    run.nsites = run.alignment->nsites;
+
+    ReadArguments(argc, argv);
+    FormHaplotypeFileName();
+
+    run.clockStart = (float)ElapsedMilliseconds();
+    if (run.settings.printAlignment == 1) EchoAlignment();
+
+    PrintRunSettings(run.reportStream);
+
+    SequenceRecord* varAlignment =
+        GetVariableSites(run.alignment, run.settings.gapsAsFifthState, run.settings.countMissing);
+    run.numVariableSites = varAlignment->nsites;
+    ComputeDistances();
+    FindHaplotypes();
+
+    PrintResults(run.reportStream);
+    PrintSequenceList(run.reportStream);
+    PrintHaplotypeNumbers(run.reportStream);
+    PrintHaplotypeNames(run.reportStream);
+    fprintf(run.reportStream, "\n\n\nWARNING INFORMATION");
+    CheckParadoxes(run.reportStream);
+    // The report is complete: a full disk or a closed standard output is a
+    // failure, not a success.
+    if (fflush(run.reportStream) != 0 || ferror(run.reportStream)) PrintError("cannot write the report");
+
+    if (run.settings.exportNexus)
+        WriteHaplotypesNexus();
+    else
+        WriteHaplotypesPhylip();
+
+    long long end = ElapsedMilliseconds();
+    float seconds = (float)(((float)end - run.clockStart) / 1000.0);
+    PrintProcessingTime(seconds);
+    return 0;
+}

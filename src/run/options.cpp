@@ -1,0 +1,84 @@
+// The command line: the echo, the options, the banner and the help text.
+#include "run/run.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+int ParseLimitValue(const char* text) {
+    // Base-10 with leading white space and a sign; no digits gives 0, and a
+    // value outside the 32-bit range becomes the nearest limit.
+    errno = 0;
+    long long value = strtoll(text, nullptr, 10);
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
+    return (int)value;
+}
+
+void ReadArguments(int argc, char** argv) {
+    FILE* err = run.errorStream;
+    fprintf(err, "\nCommand line =");
+    for (int i = 0; i < argc; i++) fprintf(err, " %s", argv[i]);
+
+    RunSettings* settings = &run.settings;
+    for (int i = 2; i < argc; i++) {
+        // The first character is skipped whatever it is; the second selects
+        // the option. An empty argument has no second character: it is read
+        // as the terminator, which no option uses.
+        const char* argument = argv[i];
+        char letter = argument[0] == '\0' ? '\0' : argument[1];
+        switch (letter) {
+            case '?':
+                PrintUsage(err);
+                break;
+            case 'g':
+                settings->gapsAsFifthState = 0;
+                break;
+            case 'l':
+                settings->connectionLimit = ParseLimitValue(argument + 2);
+                fprintf(err, "\nSequences differing at %d sites or less will be collapsed\n",
+                        settings->connectionLimit);
+                break;
+            case 'm':
+                settings->countMissing = 0;
+                fprintf(err, "\nDo not count missing data as differences\n");
+                break;
+            case 'n':
+                settings->exportNexus = 1;
+                fprintf(err, "\nHaplotypes will be exported in NEXUS format\n");
+                break;
+            case 'p':
+                settings->printAlignment = 1;
+                break;
+            case 'v':
+                settings->printAllSites = 0;
+                fprintf(err, "\nThe haplotypes will not include invariable sites\n");
+                break;
+            default:
+                fprintf(err, "Unknown argument on the command line '%c'\n", letter);
+                exit(1);
+        }
+    }
+}
+
+void PrintBanner(FILE* stream) {
+    fprintf(stream, "%s %s", PROGRAM_NAME, PROGRAM_VERSION);
+    fprintf(stream, "\nCollapses DNA sequences into haplotypes");
+    fprintf(stream, "\n________________________________________________________________________\n");
+}
+
+void PrintUsage(FILE* stream) {
+    fprintf(stream, "\n\xA4 HELP \xA4\n");
+    fprintf(stream, "\nTARVELLO is a program collapsing sequences to haplotypes.");
+    fprintf(stream, "\nBy default gaps are counted as events, so they increment the pairwise distance");
+    fprintf(stream, "\nBut you can change this if you want (see below).");
+    fprintf(stream, "\nYou can also print the sequences to check that everything is OK.");
+    fprintf(stream, "\n\nUsage:   -g : Treat gaps as missing data (default is to treat gaps as a 5th state)");
+    fprintf(stream, "\n         -p : Print alignment");
+    fprintf(stream, "\n         -n : Export haplotypes in NEXUS format (default is PHYLIP format)");
+    fprintf(stream, "\n         -v : Do not print invariable sites to the haplotype file (default is to print all sites)");
+    fprintf(stream, "\n         -m : Do not count missing data as differences (default is yes)");
+    fprintf(stream, "\n         -l : Set connection limit (sequences differing at <= l sites will be collapsed) (default is l=0))");
+    fprintf(stream, "\n         -? : Help");
+    fprintf(stream, "\n\nCommand line:  tarvello%s infile [-g -p -v -n -l# -?]\n", PROGRAM_VERSION);
+}

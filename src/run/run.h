@@ -1,0 +1,87 @@
+// Run control: the settings, the run state every stage reads, fatal errors
+// and checked allocation.
+//
+// One process makes one run. The driver (driver.cpp) owns the run state and
+// calls every stage in a fixed order; a stage writes only the members listed
+// for it below. Failures never return: the stage that meets one calls
+// PrintError, which prints the fatal-error block and exits with status 1.
+#ifndef TARVELLO_RUN_H
+#define TARVELLO_RUN_H
+
+#include <cstdio>
+
+#define PROGRAM_NAME "Tarvello"
+#define PROGRAM_VERSION "1.2"
+
+const int MAX_TAXA = 1000;
+const int MAX_SITES = 50000;
+
+struct SequenceRecord;
+struct TextStream;
+
+// Defaults are set by the driver; only ReadArguments changes them.
+// Flags hold 0 or 1.
+struct RunSettings {
+    int gapsAsFifthState;  // 1; -g sets 0 (gaps count as missing data)
+    int countMissing;      // 1; -m sets 0
+    int printAllSites;     // 1; -v sets 0
+    int printAlignment;    // 0; -p sets 1
+    int exportNexus;       // 0; -n sets 1
+    int connectionLimit;   // 0; -l# sets any 32-bit value
+};
+
+struct RunState {
+    RunSettings settings;  // driver (defaults), ReadArguments
+
+    FILE* errorStream;          // driver: standard error
+    FILE* reportStream;         // driver: standard output; the haplotype writer while it writes
+    TextStream* inputStream;    // OpenInputFile; closed by ReadAlignment
+
+    char* infile;      // OpenInputFile: the input path as given
+    char* outfilePhy;  // driver: haplotype file name when PHYLIP is written, else null
+    char* outfileNex;  // driver: haplotype file name when NEXUS is written, else null
+
+    SequenceRecord* alignment;  // ReadAlignment
+    int ntaxa;                  // driver, from the alignment
+    int nsites;                 // driver, from the alignment
+
+    int numVariableSites;  // driver, from GetVariableSites
+    int* isVariableSite;   // GetVariableSites: nsites flags
+
+    int** distance;      // ComputeDistances: ntaxa x ntaxa
+    int** missDistance;  // ComputeDistances: ntaxa x ntaxa
+
+    int* uniqueSeq;     // FindHaplotypes: 1 = represents a haplotype
+    int* hapFreq;       // FindHaplotypes: MAX_TAXA slots
+    int numHaplotypes;  // FindHaplotypes
+
+    int hasWarnings;  // driver (0), CheckParadoxes
+
+    float clockStart;  // driver: milliseconds since the process began
+};
+
+extern RunState run;
+
+// Room for every message formatted with values (at most 80 characters).
+extern char messageBuffer[104];
+
+// driver.cpp
+int RunMain(int argc, char** argv);
+void OpenInputFile(int argc, char** argv);
+long long ElapsedMilliseconds();
+
+// options.cpp
+void ReadArguments(int argc, char** argv);
+void PrintBanner(FILE* stream);
+void PrintUsage(FILE* stream);
+int ParseLimitValue(const char* text);
+
+// errors.cpp
+[[noreturn]] void PrintError(const char* message);
+long long MemoryAvailable(long long step);
+int CanAllocate(long long size);
+char* AllocateCharVector(long long count, const char* label);
+int* AllocateIntVector(long long count, const char* label);
+int** AllocateIntMatrix(int rows, int cols, const char* label);
+
+#endif

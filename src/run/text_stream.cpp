@@ -1,0 +1,166 @@
+#include "run/text_stream.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+const size_t TEXT_BLOCK_SIZE = 1 << 20;
+
+// Reads the next block of the file behind the unread bytes. The buffer is
+// compacted only when it is full, so the start of a small file stays in it
+// (rewinding then needs no seek, which also serves pipes). Returns the
+// number of bytes added (0 at the end of the file or on a read error).
+size_t Refill(TextStream* stream) {
+    if (stream->fd < 0) return 0;
+    if (stream->length == stream->bufferCapacity) {
+        size_t unread = stream->length - stream->position;
+        if (unread > 0) memmove(stream->buffer, stream->buffer + stream->position, unread);
+        stream->bufferOffset += (long long)stream->position;
+        stream->position = 0;
+        stream->length = unread;
+    }
+    for (;;) {
+        ssize_t got = read(stream->fd, stream->buffer + stream->length,
+                           stream->bufferCapacity - stream->length);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return 0;
+        stream->length += (size_t)got;
+        return (size_t)got;
+    }
+}
+
+}  // namespace
+
+int TextAttach(TextStream* stream, int fd) {
+    stream->buffer = (unsigned char*)malloc(TEXT_BLOCK_SIZE);
+    if (stream->buffer == nullptr) return -1;
+    stream->fd = fd;
+    stream->bufferCapacity = TEXT_BLOCK_SIZE;
+    stream->length = 0;
+    stream->position = 0;
+    stream->bufferOffset = 0;
+    stream->atEnd = 0;
+    stream->pushedBack = TEXT_EOF;
+    return 0;
+}
+
+int TextGetCharSlow(TextStream* stream) {
+    if (stream->pushedBack != TEXT_EOF) {
+        int ch = stream->pushedBack;
+        stream->pushedBack = TEXT_EOF;
+        return ch;
+    }
+    if (stream->atEnd) return TEXT_EOF;
+    if (stream->position >= stream->length && Refill(stream) == 0) {
+        stream->atEnd = 1;
+        return TEXT_EOF;
+    }
+    unsigned char ch = stream->buffer[stream->position++];
+    if (ch != '\r') return ch;
+    // A carriage return: look at the next byte to see whether it is part
+    // of a CR LF pair.
+    if (stream->position >= stream->length) Refill(stream);
+    if (stream->position < stream->length && stream->buffer[stream->position] == '\n') {
+        stream->position++;
+        return '\n';
+    }
+    return '\r';
+}
+
+void TextUngetChar(TextStream* stream, int ch) {
+    if (ch == TEXT_EOF) return;
+    stream->atEnd = 0;
+    // The readers push back the character they have just read, which is the
+    // byte before the read position (for CR LF read as LF, the LF).
+    if (stream->pushedBack == TEXT_EOF && stream->position > 0 &&
+        stream->buffer[stream->position - 1] == (unsigned char)ch) {
+        stream->position--;
+        return;
+    }
+    stream->pushedBack = ch;
+}
+
+int TextReadLine(TextStream* stream, char* buffer, int bound) {
+    int stored = 0;
+    int consumed = 0;
+    while (stored < bound - 1) {
+        int ch = TextGetChar(stream);
+        if (ch == TEXT_EOF) break;
+        consumed++;
+        if (ch == '\n' || ch == '\r') break;
+        buffer[stored++] = (char)ch;
+    }
+    if (bound > 0) buffer[stored] = '\0';
+    return (consumed == 0 && stream->atEnd) ? -1 : consumed;
+}
+
+int TextScanInt(TextStream* stream, int* value) {
+    int ch = TextGetChar(stream);
+    while (IsWhiteSpace(ch)) ch = TextGetChar(stream);
+    int negative = 0;
+    if (ch == '+' || ch == '-') {
+        negative = (ch == '-');
+        ch = TextGetChar(stream);
+    }
+    if (!IsDigit(ch)) {
+        TextUngetChar(stream, ch);
+        return 0;
+    }
+    long long magnitude = 0;
+    const long long cap = (long long)INT_MAX + 1;
+    while (IsDigit(ch)) {
+        if (magnitude < cap) magnitude = magnitude * 10 + (ch - '0');
+        ch = TextGetChar(stream);
+    }
+    TextUngetChar(stream, ch);
+    if (magnitude > cap) magnitude = cap;
+    long long signedValue = negative ? -magnitude : magnitude;
+    if (signedValue > INT_MAX) signedValue = INT_MAX;
+    *value = (int)signedValue;
+    return 1;
+}
+
+int TextScanWord(TextStream* stream, char* buffer, int bound) {
+    int ch = TextGetChar(stream);
+    while (IsWhiteSpace(ch)) ch = TextGetChar(stream);
+    if (ch == TEXT_EOF) return 0;
+    int stored = 0;
+    while (ch != TEXT_EOF && !IsWhiteSpace(ch)) {
+        if (stored < bound - 1) buffer[stored++] = (char)ch;
+        ch = TextGetChar(stream);
+    }
+    TextUngetChar(stream, ch);
+    buffer[stored] = '\0';
+    return 1;
+}
+
+void TextRewind(TextStream* stream) {
+    stream->pushedBack = TEXT_EOF;
+    stream->atEnd = 0;
+    if (stream->bufferOffset == 0) {
+        // The start of the file is still in the buffer: no seek needed, which
+        // also lets a pipe be read twice from its first block.
+        stream->position = 0;
+        return;
+    }
+    if (stream->fd >= 0 && lseek(stream->fd, 0, SEEK_SET) == 0) {
+        stream->bufferOffset = 0;
+        stream->length = 0;
+        stream->position = 0;
+    }
+}
+
+void TextClose(TextStream* stream) {
+    if (stream->fd >= 0) close(stream->fd);
+    stream->fd = -1;
+    free(stream->buffer);
+    stream->buffer = nullptr;
+    stream->length = 0;
+    stream->position = 0;
+    stream->bufferCapacity = 0;
+    stream->atEnd = 1;
+}

@@ -1,0 +1,85 @@
+// The input layer: a buffered text reader over one open file descriptor.
+//
+// It reads in large blocks and hands out one character at a time from its
+// own buffer, so the readers can pull a 50 MB alignment through it
+// character by character without a library call per character.
+//
+// Text mode: a carriage return directly before a line feed is dropped, so
+// CR LF input reaches the readers as single line feeds; a lone carriage
+// return passes through unchanged.
+//
+// End of input: TEXT_EOF is returned once the file is exhausted (or a read
+// fails), and from then on atEnd stays set, like the end-of-file indicator
+// of a C stream. Pushing back a character clears it; pushing back TEXT_EOF
+// does nothing.
+#ifndef TARVELLO_TEXT_STREAM_H
+#define TARVELLO_TEXT_STREAM_H
+
+#include <cstddef>
+
+const int TEXT_EOF = -1;
+
+struct TextStream {
+    int fd;                  // -1 when closed
+    unsigned char* buffer;   // bufferCapacity bytes
+    size_t bufferCapacity;
+    size_t length;           // bytes of the buffer that hold file data
+    size_t position;         // next byte to hand out
+    long long bufferOffset;  // file offset of buffer[0]
+    int atEnd;               // the end-of-input indicator
+    int pushedBack;          // a pushed-back character, or TEXT_EOF for none
+};
+
+// Takes over fd (already open for reading). Returns 0, or -1 when the
+// buffer cannot be obtained.
+int TextAttach(TextStream* stream, int fd);
+
+// Slow path of TextGetChar: refills, handles CR, the pushed-back slot.
+int TextGetCharSlow(TextStream* stream);
+
+// Reads one character (0..255), or TEXT_EOF.
+inline int TextGetChar(TextStream* stream) {
+    if (stream->position < stream->length && stream->pushedBack == TEXT_EOF) {
+        unsigned char ch = stream->buffer[stream->position];
+        if (ch != '\r') {
+            stream->position++;
+            return ch;
+        }
+    }
+    return TextGetCharSlow(stream);
+}
+
+// Pushes ch back so that the next read returns it. TEXT_EOF is ignored.
+void TextUngetChar(TextStream* stream, int ch);
+
+// Reads at most bound - 1 characters into buffer and ends it with a NUL.
+// Reading stops after a line end (a line feed, or a lone carriage return),
+// which is consumed but not stored. Returns the number of characters
+// consumed, or -1 when the input ended before any character.
+int TextReadLine(TextStream* stream, char* buffer, int bound);
+
+// Scans a decimal integer like "%d": white space, an optional sign, digits.
+// The character after the digits is pushed back. A value outside the
+// 32-bit range is clamped to the nearest limit. Returns 1 and stores the
+// value, or 0 when no digit follows (what was read is consumed).
+int TextScanInt(TextStream* stream, int* value);
+
+// Scans a word like "%s": skips white space, then reads up to the next
+// white space, which is pushed back. Stores at most bound - 1 characters
+// (the rest of the word is read and dropped) and a NUL. Returns 1, or 0
+// when the input ended before the word began (buffer left unchanged).
+int TextScanWord(TextStream* stream, char* buffer, int bound);
+
+// Goes back to the beginning of the input and clears the end indicator.
+void TextRewind(TextStream* stream);
+
+inline int TextAtEnd(const TextStream* stream) { return stream->atEnd; }
+
+void TextClose(TextStream* stream);
+
+// White space of the C locale: blank, tab, LF, VT, FF, CR.
+inline int IsWhiteSpace(int ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); }
+inline int IsDigit(int ch) { return ch >= '0' && ch <= '9'; }
+inline int ToUpper(int ch) { return (ch >= 'a' && ch <= 'z') ? ch - 'a' + 'A' : ch; }
+
+#endif
