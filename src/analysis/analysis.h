@@ -9,6 +9,17 @@
 
 struct SequenceRecord;
 
+// Byte loops over the whole alignment are compiled for AVX2 as well, and
+// the CPU picks the version at load time.
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__has_attribute)
+#if __has_attribute(target_clones)
+#define WIDE_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+#endif
+#ifndef WIDE_VECTOR_CLONES
+#define WIDE_VECTOR_CLONES
+#endif
+
 // Marks run.isVariableSite: a site is variable when its column holds two
 // different codes that take part under the settings (A C G T always; - when
 // gapsAsFifthState or countMissing is 1; ? when countMissing is 1).

@@ -50,39 +50,54 @@ void PackWord(const unsigned char* codes, int count, uint64_t* plane0, uint64_t*
     *plane2 = p2;
 }
 
-struct PairCounts {
-    int total;    // columns where the rows differ
-    int special;  // of those, the ones the mask selects
+// Four rows i against one row j over a slab of words [begin, end): adds the
+// number of differing columns to total[r] and, of those, the number the
+// mask selects to special[r]. The mask of a row is plane 2 and plane 0
+// (the ? columns) when gaps are a fifth state, else plane 2 (- and ?).
+// withSpecial 0 skips the masked count (no row of the block has mask bits).
+struct BlockArgs {
+    const uint64_t* rowI[4];
+    const uint64_t* rowJ;
+    int words;  // words per plane
+    int begin;
+    int end;
+    int gapsAsFifthState;
+    int withSpecial;
 };
 
-// The mask of the columns whose differences count as missing data.
-#define SPECIAL_MASK(a0, a2, b0, b2, gapsAsFifthState) \
-    ((gapsAsFifthState) ? (((a2) & (a0)) | ((b2) & (b0))) : ((a2) | (b2)))
+inline uint64_t MaskWord(uint64_t plane0, uint64_t plane2, int gapsAsFifthState) {
+    return gapsAsFifthState ? (plane2 & plane0) : plane2;
+}
 
-inline PairCounts CountPairGeneric(const uint64_t* a, const uint64_t* b, int words, int gapsAsFifthState) {
-    long long total = 0, special = 0;
-    for (int w = 0; w < words; w++) {
-        uint64_t a0 = a[w], a1 = a[words + w], a2 = a[2 * words + w];
-        uint64_t b0 = b[w], b1 = b[words + w], b2 = b[2 * words + w];
-        uint64_t differ = (a0 ^ b0) | (a1 ^ b1) | (a2 ^ b2);
-        total += __builtin_popcountll(differ);
-        special += __builtin_popcountll(differ & SPECIAL_MASK(a0, a2, b0, b2, gapsAsFifthState));
+#define COUNT_BLOCK_BODY(POPCOUNT)                                                               \
+    const int W = args->words;                                                                   \
+    const uint64_t* b = args->rowJ;                                                              \
+    for (int r = 0; r < rows; r++) {                                                             \
+        const uint64_t* a = args->rowI[r];                                                       \
+        long long differing = 0, masked = 0;                                                     \
+        for (int w = args->begin; w < args->end; w++) {                                          \
+            uint64_t a0 = a[w], a1 = a[W + w], a2 = a[2 * W + w];                                \
+            uint64_t b0 = b[w], b1 = b[W + w], b2 = b[2 * W + w];                                \
+            uint64_t differ = (a0 ^ b0) | (a1 ^ b1) | (a2 ^ b2);                                 \
+            differing += POPCOUNT(differ);                                                       \
+            if (args->withSpecial) {                                                             \
+                uint64_t mask = MaskWord(a0, a2, args->gapsAsFifthState) |                       \
+                                MaskWord(b0, b2, args->gapsAsFifthState);                        \
+                masked += POPCOUNT(differ & mask);                                               \
+            }                                                                                    \
+        }                                                                                        \
+        total[r] += (int)differing;                                                              \
+        special[r] += (int)masked;                                                               \
     }
-    return {(int)total, (int)special};
+
+void CountBlockGeneric(const BlockArgs* args, int rows, int* total, int* special) {
+    COUNT_BLOCK_BODY(__builtin_popcountll)
 }
 
 #ifdef TARVELLO_X86
-__attribute__((target("popcnt"))) PairCounts CountPairPopcnt(const uint64_t* a, const uint64_t* b, int words,
-                                                             int gapsAsFifthState) {
-    long long total = 0, special = 0;
-    for (int w = 0; w < words; w++) {
-        uint64_t a0 = a[w], a1 = a[words + w], a2 = a[2 * words + w];
-        uint64_t b0 = b[w], b1 = b[words + w], b2 = b[2 * words + w];
-        uint64_t differ = (a0 ^ b0) | (a1 ^ b1) | (a2 ^ b2);
-        total += __builtin_popcountll(differ);
-        special += __builtin_popcountll(differ & SPECIAL_MASK(a0, a2, b0, b2, gapsAsFifthState));
-    }
-    return {(int)total, (int)special};
+__attribute__((target("popcnt"))) void CountBlockPopcnt(const BlockArgs* args, int rows, int* total,
+                                                        int* special) {
+    COUNT_BLOCK_BODY(__builtin_popcountll)
 }
 
 // Population counts of the bytes of v, by a nibble table.
@@ -95,51 +110,95 @@ __attribute__((target("avx2"))) inline __m256i ByteCounts(__m256i v) {
     return _mm256_add_epi8(_mm256_shuffle_epi8(table, low), _mm256_shuffle_epi8(table, high));
 }
 
-__attribute__((target("avx2"))) inline long long SumLanes(__m256i v) {
-    return _mm256_extract_epi64(v, 0) + _mm256_extract_epi64(v, 1) + _mm256_extract_epi64(v, 2) +
-           _mm256_extract_epi64(v, 3);
+__attribute__((target("avx2"))) inline int SumLanes(__m256i v) {
+    return (int)(_mm256_extract_epi64(v, 0) + _mm256_extract_epi64(v, 1) + _mm256_extract_epi64(v, 2) +
+                 _mm256_extract_epi64(v, 3));
 }
 
-__attribute__((target("avx2"))) PairCounts CountPairAvx2(const uint64_t* a, const uint64_t* b, int words,
-                                                         int gapsAsFifthState) {
+__attribute__((target("avx2"))) inline __m256i LoadWords(const uint64_t* p) {
+    return _mm256_load_si256((const __m256i*)p);
+}
+
+// Four words a step; byte counters hold at most 8 a step, so they are
+// summed into 64-bit lanes every 31 steps. The slab bounds are multiples
+// of 4 words.
+template <int ROWS, int WITH_SPECIAL>
+__attribute__((target("avx2"))) void CountBlockAvx2Rows(const BlockArgs* args, int* total, int* special) {
+    const int W = args->words;
+    const uint64_t* b = args->rowJ;
     const __m256i zero = _mm256_setzero_si256();
-    __m256i total = zero, special = zero;
-    int w = 0;
-    while (w < words) {
-        // Byte counters hold at most 8 a step: 31 steps fit in a byte.
-        int stop = w + 31 * 4 < words ? w + 31 * 4 : words;
-        __m256i totalBytes = zero, specialBytes = zero;
+    __m256i differing[ROWS], masked[ROWS];
+    for (int r = 0; r < ROWS; r++) differing[r] = masked[r] = zero;
+    int w = args->begin;
+    while (w < args->end) {
+        int stop = w + 31 * 4 < args->end ? w + 31 * 4 : args->end;
+        __m256i differingBytes[ROWS], maskedBytes[ROWS];
+        for (int r = 0; r < ROWS; r++) differingBytes[r] = maskedBytes[r] = zero;
         for (; w < stop; w += 4) {
-            __m256i a0 = _mm256_load_si256((const __m256i*)(a + w));
-            __m256i a1 = _mm256_load_si256((const __m256i*)(a + words + w));
-            __m256i a2 = _mm256_load_si256((const __m256i*)(a + 2 * words + w));
-            __m256i b0 = _mm256_load_si256((const __m256i*)(b + w));
-            __m256i b1 = _mm256_load_si256((const __m256i*)(b + words + w));
-            __m256i b2 = _mm256_load_si256((const __m256i*)(b + 2 * words + w));
-            __m256i differ = _mm256_or_si256(_mm256_or_si256(_mm256_xor_si256(a0, b0), _mm256_xor_si256(a1, b1)),
-                                             _mm256_xor_si256(a2, b2));
-            __m256i mask = gapsAsFifthState
-                               ? _mm256_or_si256(_mm256_and_si256(a2, a0), _mm256_and_si256(b2, b0))
-                               : _mm256_or_si256(a2, b2);
-            totalBytes = _mm256_add_epi8(totalBytes, ByteCounts(differ));
-            specialBytes = _mm256_add_epi8(specialBytes, ByteCounts(_mm256_and_si256(differ, mask)));
+            __m256i b0 = LoadWords(b + w), b1 = LoadWords(b + W + w), b2 = LoadWords(b + 2 * W + w);
+            __m256i maskB = args->gapsAsFifthState ? _mm256_and_si256(b2, b0) : b2;
+            for (int r = 0; r < ROWS; r++) {
+                const uint64_t* a = args->rowI[r];
+                __m256i a0 = LoadWords(a + w), a1 = LoadWords(a + W + w), a2 = LoadWords(a + 2 * W + w);
+                __m256i differ = _mm256_or_si256(_mm256_or_si256(_mm256_xor_si256(a0, b0), _mm256_xor_si256(a1, b1)),
+                                                 _mm256_xor_si256(a2, b2));
+                differingBytes[r] = _mm256_add_epi8(differingBytes[r], ByteCounts(differ));
+                if (WITH_SPECIAL) {
+                    __m256i maskA = args->gapsAsFifthState ? _mm256_and_si256(a2, a0) : a2;
+                    __m256i mask = _mm256_or_si256(maskA, maskB);
+                    maskedBytes[r] = _mm256_add_epi8(maskedBytes[r], ByteCounts(_mm256_and_si256(differ, mask)));
+                }
+            }
         }
-        total = _mm256_add_epi64(total, _mm256_sad_epu8(totalBytes, zero));
-        special = _mm256_add_epi64(special, _mm256_sad_epu8(specialBytes, zero));
+        for (int r = 0; r < ROWS; r++) {
+            differing[r] = _mm256_add_epi64(differing[r], _mm256_sad_epu8(differingBytes[r], zero));
+            if (WITH_SPECIAL) masked[r] = _mm256_add_epi64(masked[r], _mm256_sad_epu8(maskedBytes[r], zero));
+        }
     }
-    return {(int)SumLanes(total), (int)SumLanes(special)};
+    for (int r = 0; r < ROWS; r++) {
+        total[r] += SumLanes(differing[r]);
+        if (WITH_SPECIAL) special[r] += SumLanes(masked[r]);
+    }
+}
+
+__attribute__((target("avx2"))) void CountBlockAvx2(const BlockArgs* args, int rows, int* total, int* special) {
+    if (rows == 4) {
+        if (args->withSpecial)
+            CountBlockAvx2Rows<4, 1>(args, total, special);
+        else
+            CountBlockAvx2Rows<4, 0>(args, total, special);
+        return;
+    }
+    if (args->withSpecial)
+        CountBlockAvx2Rows<1, 1>(args, total, special);
+    else
+        CountBlockAvx2Rows<1, 0>(args, total, special);
 }
 #endif
 
-using PairCounter = PairCounts (*)(const uint64_t*, const uint64_t*, int, int);
+using BlockCounter = void (*)(const BlockArgs*, int rows, int* total, int* special);
 
-PairCounter ChooseCounter() {
+BlockCounter ChooseCounter() {
 #ifdef TARVELLO_X86
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) return CountPairAvx2;
-    if (__builtin_cpu_supports("popcnt")) return CountPairPopcnt;
+    if (__builtin_cpu_supports("avx2")) return CountBlockAvx2;
+    if (__builtin_cpu_supports("popcnt")) return CountBlockPopcnt;
 #endif
-    return CountPairGeneric;
+    return CountBlockGeneric;
+}
+
+// 1 for each row with a mask bit anywhere: pairs of rows without any need
+// no masked count.
+std::vector<unsigned char> RowsWithMask(const PackedRows* packed, int gapsAsFifthState) {
+    const int W = packed->wordsPerPlane;
+    std::vector<unsigned char> hasMask((size_t)packed->count, 0);
+    for (int r = 0; r < packed->count; r++) {
+        const uint64_t* row = packed->rows + (size_t)r * 3 * W;
+        uint64_t any = 0;
+        for (int w = 0; w < W; w++) any |= MaskWord(row[w], row[2 * W + w], gapsAsFifthState);
+        hasMask[r] = any != 0;
+    }
+    return hasMask;
 }
 
 }  // namespace
@@ -169,23 +228,65 @@ PackedRows PackColumns(const SequenceRecord* alignment, int ntaxa, const int* co
 
 void ComputePackedDistances(const PackedRows* packed, int gapsAsFifthState, int countMissing, int** distance,
                             int** missDistance) {
-    static const PairCounter countPair = ChooseCounter();
+    static const BlockCounter countBlock = ChooseCounter();
     const int n = packed->count;
-    const int words = packed->wordsPerPlane;
-    const size_t rowStride = (size_t)3 * words;
-    // Tiles of rows, so that both tiles of a pair of tiles stay in cache.
-    const int TILE = 16;
-    for (int tileI = 0; tileI < n; tileI += TILE) {
-        int endI = tileI + TILE < n ? tileI + TILE : n;
-        for (int tileJ = tileI; tileJ < n; tileJ += TILE) {
-            int endJ = tileJ + TILE < n ? tileJ + TILE : n;
-            for (int i = tileI; i < endI; i++) {
-                const uint64_t* a = packed->rows + i * rowStride;
-                for (int j = tileJ > i + 1 ? tileJ : i + 1; j < endJ; j++) {
-                    PairCounts counts = countPair(a, packed->rows + j * rowStride, words, gapsAsFifthState);
-                    int dist = countMissing == 1 ? counts.total : counts.total - counts.special;
+    const int W = packed->wordsPerPlane;
+    const size_t rowStride = (size_t)3 * W;
+    const std::vector<unsigned char> hasMask = RowsWithMask(packed, gapsAsFifthState);
+
+    // The upper triangles collect the counts: distance[i][j] the differing
+    // columns, missDistance[i][j] the masked ones. The columns are taken in
+    // slabs, and the rows in tiles of rows i, so that a tile and the row j
+    // it meets stay in cache; four rows i share each load of row j.
+    const int SLAB_WORDS = 128;
+    const int TILE_ROWS = 64;
+    for (int i = 0; i < n; i++)
+        for (int j = i + 1; j < n; j++) distance[i][j] = missDistance[i][j] = 0;
+
+    BlockArgs args;
+    args.words = W;
+    args.gapsAsFifthState = gapsAsFifthState;
+    for (int slab = 0; slab < W; slab += SLAB_WORDS) {
+        args.begin = slab;
+        args.end = slab + SLAB_WORDS < W ? slab + SLAB_WORDS : W;
+        for (int tile = 0; tile < n; tile += TILE_ROWS) {
+            int tileEnd = tile + TILE_ROWS < n ? tile + TILE_ROWS : n;
+            for (int j = tile + 1; j < n; j++) {
+                args.rowJ = packed->rows + (size_t)j * rowStride;
+                int iEnd = tileEnd < j ? tileEnd : j;
+                for (int i = tile; i < iEnd;) {
+                    int rows = i + 4 <= iEnd ? 4 : 1;
+                    int anyMask = hasMask[j];
+                    for (int r = 0; r < rows; r++) {
+                        args.rowI[r] = packed->rows + (size_t)(i + r) * rowStride;
+                        anyMask |= hasMask[i + r];
+                    }
+                    args.withSpecial = anyMask;
+                    int total[4] = {0, 0, 0, 0}, special[4] = {0, 0, 0, 0};
+                    countBlock(&args, rows, total, special);
+                    for (int r = 0; r < rows; r++) {
+                        distance[i + r][j] += total[r];
+                        missDistance[i + r][j] += special[r];
+                    }
+                    i += rows;
+                }
+            }
+        }
+    }
+
+    // From the counts to the two matrices, mirrored, in square blocks so
+    // that the transposed writes stay in cache.
+    const int BLOCK = 64;
+    for (int blockI = 0; blockI < n; blockI += BLOCK) {
+        for (int blockJ = blockI; blockJ < n; blockJ += BLOCK) {
+            int endI = blockI + BLOCK < n ? blockI + BLOCK : n;
+            int endJ = blockJ + BLOCK < n ? blockJ + BLOCK : n;
+            for (int i = blockI; i < endI; i++) {
+                for (int j = blockJ > i + 1 ? blockJ : i + 1; j < endJ; j++) {
+                    int masked = missDistance[i][j];
+                    int dist = countMissing == 1 ? distance[i][j] : distance[i][j] - masked;
                     distance[i][j] = distance[j][i] = dist;
-                    missDistance[i][j] = missDistance[j][i] = counts.special;
+                    missDistance[j][i] = masked;
                 }
             }
         }

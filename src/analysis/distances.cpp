@@ -9,14 +9,15 @@
 
 namespace {
 
+WIDE_VECTOR_CLONES void MarkDifferences(const char* __restrict row, const char* __restrict first, int nsites,
+                                        unsigned char* __restrict differs) {
+    for (int k = 0; k < nsites; k++) differs[k] |= (unsigned char)(row[k] != first[k]);
+}
+
 // The columns where some row differs from the first row.
 std::vector<int> NonConstantColumns(const SequenceRecord* alignment, int ntaxa, int nsites) {
     std::vector<unsigned char> differs((size_t)nsites, 0);
-    const char* first = alignment[0].site;
-    for (int t = 1; t < ntaxa; t++) {
-        const char* row = alignment[t].site;
-        for (int k = 0; k < nsites; k++) differs[k] |= (unsigned char)(row[k] != first[k]);
-    }
+    for (int t = 1; t < ntaxa; t++) MarkDifferences(alignment[t].site, alignment[0].site, nsites, differs.data());
     std::vector<int> columns;
     for (int k = 0; k < nsites; k++)
         if (differs[k]) columns.push_back(k);

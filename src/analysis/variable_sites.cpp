@@ -7,6 +7,21 @@
 #include <cstring>
 #include <vector>
 
+namespace {
+
+// Adds each code of a row to its column's set, one bit per code; any other
+// byte adds nothing. Row by row, branch-free, so the loop is vectorised.
+WIDE_VECTOR_CLONES void AddColumnCodes(const unsigned char* __restrict row, int nsites,
+                                       unsigned char* __restrict sets) {
+    for (int k = 0; k < nsites; k++) {
+        unsigned char code = row[k];
+        sets[k] |= (unsigned char)((code == 'A') | (code == 'C') << 1 | (code == 'G') << 2 | (code == 'T') << 3 |
+                                   (code == '-') << 4 | (code == '?') << 5);
+    }
+}
+
+}  // namespace
+
 SequenceRecord* GetVariableSites(SequenceRecord* alignment, int gapsAsFifthState, int countMissing) {
     const int ntaxa = alignment->ntaxa;
     const int nsites = alignment->nsites;
@@ -16,28 +31,18 @@ SequenceRecord* GetVariableSites(SequenceRecord* alignment, int gapsAsFifthState
     run.isVariableSite = AllocateIntVector(nsites, "isVariableSite");
     int* isVariableSite = run.isVariableSite;
 
-    unsigned char takesPart[256] = {0};
-    takesPart['A'] = takesPart['C'] = takesPart['G'] = takesPart['T'] = 1;
-    takesPart['-'] = (gapsAsFifthState == 1 || countMissing == 1);
-    takesPart['?'] = (countMissing == 1);
-
-    // Row by row rather than column by column, so the rows are read in
-    // order: the first code that takes part is the column's reference, and
-    // any later code that takes part and differs makes the site variable.
-    std::vector<unsigned char> reference((size_t)nsites, 0);
-    std::vector<unsigned char> hasReference((size_t)nsites, 0);
-    for (int t = 0; t < ntaxa; t++) {
-        const unsigned char* row = (const unsigned char*)alignment[t].site;
-        for (int k = 0; k < nsites; k++) {
-            unsigned char code = row[k];
-            if (!takesPart[code]) continue;
-            if (!hasReference[k]) {
-                hasReference[k] = 1;
-                reference[k] = code;
-            } else if (code != reference[k]) {
-                isVariableSite[k] = 1;
-            }
-        }
+    // A site is variable when its column holds two different codes that take
+    // part: collect the set of codes of every column, then keep the codes
+    // that take part (A C G T always, - and ? by the settings).
+    std::vector<unsigned char> codeSets((size_t)nsites, 0);
+    unsigned char* sets = codeSets.data();
+    for (int t = 0; t < ntaxa; t++) AddColumnCodes((const unsigned char*)alignment[t].site, nsites, sets);
+    unsigned takingPart = 1 | 2 | 4 | 8;
+    if (gapsAsFifthState == 1 || countMissing == 1) takingPart |= 16;
+    if (countMissing == 1) takingPart |= 32;
+    for (int k = 0; k < nsites; k++) {
+        unsigned set = sets[k] & takingPart;
+        isVariableSite[k] = (set & (set - 1)) != 0;  // two codes or more
     }
 
     int places = 0;

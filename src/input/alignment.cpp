@@ -6,6 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 SequenceRecord* AllocateAlignment(int ntaxa, int nsites, const char* label) {
     long long recordBytes = (long long)ntaxa * (long long)sizeof(SequenceRecord);
     SequenceRecord* records =
@@ -15,19 +19,22 @@ SequenceRecord* AllocateAlignment(int ntaxa, int nsites, const char* label) {
                  label, ntaxa, recordBytes);
         PrintError(messageBuffer);
     }
+    // All names in one block and all rows in another: a single large zeroed
+    // block is mapped lazily, so rows that are never written cost nothing.
+    char* names = (char*)calloc((size_t)ntaxa, NAME_SIZE);
+    if (names == nullptr) {
+        snprintf(messageBuffer, sizeof messageBuffer, "Could not allocate %s.name (%d bytes)", label, NAME_SIZE);
+        PrintError(messageBuffer);
+    }
+    char* sites = nsites > 0 ? (char*)calloc((size_t)ntaxa, (size_t)nsites) : nullptr;
+    if (sites == nullptr) {
+        snprintf(messageBuffer, sizeof messageBuffer, "Could not allocate %s.site (nsites = %d) (%d bytes)", label,
+                 nsites, nsites);
+        PrintError(messageBuffer);
+    }
     for (int t = 0; t < ntaxa; t++) {
-        records[t].name = (char*)calloc(NAME_SIZE, 1);
-        if (records[t].name == nullptr) {
-            snprintf(messageBuffer, sizeof messageBuffer, "Could not allocate %s.name (%d bytes)", label,
-                     NAME_SIZE);
-            PrintError(messageBuffer);
-        }
-        records[t].site = nsites > 0 ? (char*)calloc((size_t)nsites, 1) : nullptr;
-        if (records[t].site == nullptr) {
-            snprintf(messageBuffer, sizeof messageBuffer, "Could not allocate %s.site (nsites = %d) (%d bytes)",
-                     label, nsites, nsites);
-            PrintError(messageBuffer);
-        }
+        records[t].name = names + (size_t)t * NAME_SIZE;
+        records[t].site = sites + (size_t)t * (size_t)nsites;
     }
     records[0].isGapped = AllocateIntVector(nsites, "alignment.isGapped");
     records[0].isAmbiguous = AllocateIntVector(nsites, "alignment.isAmbiguous");
@@ -67,6 +74,16 @@ struct CodeTable {
 
 const CodeTable codeTable;
 
+// The upper-case nucleotide for A C G T a c g t, 0 for every other byte.
+struct NucleotideTable {
+    unsigned char upper[256];
+    NucleotideTable() {
+        for (int ch = 0; ch < 256; ch++) upper[ch] = codeTable.kind[ch] == NUCLEOTIDE ? (unsigned char)ToUpper(ch) : 0;
+    }
+};
+
+const NucleotideTable nucleotideTable;
+
 }  // namespace
 
 void StoreSiteCode(SequenceRecord* alignment, int taxon, int site, int ch) {
@@ -96,6 +113,55 @@ void StoreSiteCode(SequenceRecord* alignment, int taxon, int site, int ch) {
     }
     row[site] = '?';
     alignment[0].isAmbiguous[site] = 1;
+}
+
+namespace {
+
+// The length of the run of plain nucleotides at the start of bytes (at most
+// count), copied upper-cased into site.
+size_t CopyNucleotides(const unsigned char* bytes, size_t count, char* site) {
+    size_t i = 0;
+#ifdef __SSE2__
+    // Sixteen bytes at a time: clearing bit 5 upper-cases a to z and maps no
+    // other byte onto A, C, G or T.
+    const __m128i caseBit = _mm_set1_epi8((char)0xDF);
+    for (; i + 16 <= count; i += 16) {
+        __m128i upper = _mm_and_si128(_mm_loadu_si128((const __m128i*)(bytes + i)), caseBit);
+        __m128i isNucleotide = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(upper, _mm_set1_epi8('A')),
+                                                         _mm_cmpeq_epi8(upper, _mm_set1_epi8('C'))),
+                                            _mm_or_si128(_mm_cmpeq_epi8(upper, _mm_set1_epi8('G')),
+                                                         _mm_cmpeq_epi8(upper, _mm_set1_epi8('T'))));
+        unsigned found = (unsigned)_mm_movemask_epi8(isNucleotide);
+        if (found != 0xFFFF) {
+            size_t run = (size_t)__builtin_ctz(~found);
+            for (size_t k = 0; k < run; k++) site[i + k] = (char)(bytes[i + k] & 0xDF);
+            return i + run;
+        }
+        _mm_storeu_si128((__m128i*)(site + i), upper);
+    }
+#endif
+    for (; i < count; i++) {
+        unsigned char code = nucleotideTable.upper[bytes[i]];
+        if (code == 0) break;
+        site[i] = (char)code;
+    }
+    return i;
+}
+
+}  // namespace
+
+int StoreNucleotideRun(TextStream* in, char* site, int position, int limit) {
+    while (position < limit) {
+        const unsigned char* bytes;
+        size_t available = TextAvailable(in, &bytes);
+        size_t room = (size_t)(limit - position);
+        size_t count = available < room ? available : room;
+        size_t copied = CopyNucleotides(bytes, count, site + position);
+        TextSkip(in, copied);
+        position += (int)copied;
+        if (copied < available || available == 0) break;
+    }
+    return position;
 }
 
 int ReadLine(TextStream* in, char* buffer, int size) {

@@ -49,4 +49,10 @@ int IsCharInString(int ch, const char* text);
 // site's flags; any code but A C G T - ? becomes ?.
 void StoreSiteCode(SequenceRecord* alignment, int taxon, int site, int ch);
 
+// Stores the plain nucleotides (A C G T, either case) that come next in the
+// input, upper-cased, from site position on, up to limit; stops before the
+// first other character. Returns the position reached. A fast path for the
+// readers: such codes need no flags and no other handling.
+int StoreNucleotideRun(TextStream* in, char* site, int position, int limit);
+
 #endif

@@ -71,6 +71,13 @@ int TextGetCharSlow(TextStream* stream) {
     return '\r';
 }
 
+size_t TextAvailable(TextStream* stream, const unsigned char** bytes) {
+    if (stream->pushedBack != TEXT_EOF || stream->atEnd) return 0;
+    if (stream->position >= stream->length && Refill(stream) == 0) return 0;
+    *bytes = stream->buffer + stream->position;
+    return stream->length - stream->position;
+}
+
 void TextUngetChar(TextStream* stream, int ch) {
     if (ch == TEXT_EOF) return;
     stream->atEnd = 0;

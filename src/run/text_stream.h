@@ -49,6 +49,14 @@ inline int TextGetChar(TextStream* stream) {
     return TextGetCharSlow(stream);
 }
 
+// Direct access for hot loops: the unread bytes of the buffer (refilled when
+// empty) as they are in the file, with no carriage return dropped. Returns
+// their number, or 0 at the end of the input or while a pushed-back
+// character is pending (read that one with TextGetChar). TextSkip consumes
+// count of those bytes.
+size_t TextAvailable(TextStream* stream, const unsigned char** bytes);
+inline void TextSkip(TextStream* stream, size_t count) { stream->position += count; }
+
 // Pushes ch back so that the next read returns it. TEXT_EOF is ignored.
 void TextUngetChar(TextStream* stream, int ch);
 
