@@ -1,0 +1,54 @@
+// The end-to-end case tables: every tests/e2e/*.cases file, one case a line.
+//
+//   name | input | arguments | note | note ...
+//
+// name       letters, digits and '-'; also the folder of the expected files,
+//            tests/data/expected/<name>/{stdout,stderr,status,haps}.
+// input      a fixture path relative to tests/data (copied into the scratch
+//            folder under its base name and passed as the input path), or:
+//              @none               no input path: the arguments follow argv[0]
+//              @missing            a path that names no file
+//              @directory          a directory as the input path
+//              @generate F T S     a generated alignment, F = phylip or nexus,
+//                                  T sequences of S random sites
+//              @haps-of CASE       the haplotype file that case CASE writes
+// arguments  words split at blanks; "..." keeps blanks, "" is an empty word.
+// notes      stdout: /dev/full     standard output is the full device
+//            haps: directory       the haplotype file path is a directory
+//            haps: /dev/full       ... is a symbolic link to /dev/full
+//            haps: missing-folder  ... is a link into a folder that is absent
+//            haps: stale           ... is an older, longer haplotype file
+//            error: MESSAGE        the run must end with the fatal-error block
+//                                  for MESSAGE, exit 1, no haplotype file
+//
+// Lines that begin with '#' and blank lines are skipped.
+#ifndef TARVELLO_E2E_CASE_TABLE_H
+#define TARVELLO_E2E_CASE_TABLE_H
+
+#include <string>
+#include <vector>
+
+struct CaseRow {
+    std::string name;
+    std::string table;  // the table's base name without ".cases"
+    std::string where;  // "file:line", for messages
+    std::string input;
+    std::vector<std::string> arguments;
+    std::string stdoutDevice;   // empty: captured
+    std::string hapsSetup;      // empty, "directory", "/dev/full", "missing-folder" or "stale"
+    std::string expectedError;  // empty: no error asserted beyond the golden files
+};
+
+struct CaseTable {
+    std::vector<CaseRow> cases;
+    std::vector<std::string> problems;  // "file:line: what is wrong"
+};
+
+// Reads every *.cases file of the folder, in name order.
+CaseTable ReadCaseTables(const std::string& folder);
+
+// Splits an argument field into words (see above). Returns false on an
+// unclosed quote.
+bool SplitArguments(const std::string& field, std::vector<std::string>* words);
+
+#endif

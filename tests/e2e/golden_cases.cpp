@@ -1,0 +1,244 @@
+// Runs every case of the case tables as one test: the program on the case's
+// input and arguments in a fresh scratch folder, its standard output,
+// standard error, exit status and haplotype file compared with the expected
+// files in tests/data/expected/<case>/.
+//
+// On a mismatch the actual output is written beside the expected file as
+// <file>.new. With TARVELLO_UPDATE_EXPECTED=1 the expected files are
+// rewritten from the actual outputs instead (after a reviewed change).
+#include "case_table.h"
+#include "generated_alignments.h"
+#include "output_masks.h"
+#include "program_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const int RUN_TIMEOUT_SECONDS = 60;
+
+CaseTable caseTable;
+
+bool UpdatingExpected() {
+    const char* update = getenv("TARVELLO_UPDATE_EXPECTED");
+    return update != nullptr && std::string(update) == "1";
+}
+
+const CaseRow* FindCase(const std::string& name) {
+    for (const CaseRow& testCase : caseTable.cases)
+        if (testCase.name == name) return &testCase;
+    return nullptr;
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat status;
+    return lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// Puts the case's input into the folder; returns the input path to pass, or
+// "" for @none. Fails the test when the input cannot be made.
+std::string PrepareInput(const CaseRow& testCase, const std::string& folder, int depth);
+
+// Runs a case's program in its own folder; used for the case itself and for
+// the case whose haplotype file another case reads.
+struct CaseOutcome {
+    ProgramRun run;
+    std::string inputName;  // empty for @none
+    std::string hapsName;
+};
+
+void PrepareHaplotypePath(const std::string& setup, const std::string& path) {
+    std::error_code ignored;
+    if (setup == "directory") {
+        fs::create_directory(path);
+    } else if (setup == "/dev/full") {
+        fs::create_symlink("/dev/full", path);
+    } else if (setup == "missing-folder") {
+        fs::create_symlink("no-such-folder/haplotypes", path);
+    } else if (setup == "stale") {
+        std::string stale;
+        for (int i = 0; i < 200; i++) stale += "stale line " + std::to_string(i) + " of an older haplotype file\n";
+        WriteWholeFile(path, stale);
+    }
+}
+
+CaseOutcome RunCase(const CaseRow& testCase, const std::string& folder, int depth) {
+    CaseOutcome outcome;
+    outcome.inputName = PrepareInput(testCase, folder, depth);
+    std::vector<std::string> arguments;
+    if (testCase.input != "@none") {
+        arguments.push_back(outcome.inputName);
+        outcome.hapsName = outcome.inputName + ".haps";
+        PrepareHaplotypePath(testCase.hapsSetup, folder + "/" + outcome.hapsName);
+    }
+    arguments.insert(arguments.end(), testCase.arguments.begin(), testCase.arguments.end());
+    outcome.run = RunProgram(TARVELLO_BINARY, arguments, folder, testCase.stdoutDevice, RUN_TIMEOUT_SECONDS);
+    return outcome;
+}
+
+std::string PrepareInput(const CaseRow& testCase, const std::string& folder, int depth) {
+    const std::string& input = testCase.input;
+    if (input == "@none") return "";
+    if (input == "@missing") return "no-such-file.phy";
+    if (input == "@directory") {
+        fs::create_directory(folder + "/folder.phy");
+        return "folder.phy";
+    }
+    if (input.rfind("@generate ", 0) == 0) {
+        std::vector<std::string> words;
+        SplitArguments(input.substr(10), &words);
+        if (words.size() != 3 || (words[0] != "phylip" && words[0] != "nexus")) {
+            ADD_FAILURE() << testCase.where << ": use @generate phylip|nexus TAXA SITES";
+            return "";
+        }
+        GeneratedAlignment alignment = RandomAlignment(std::stoi(words[1]), std::stoi(words[2]), "ACGT", 1);
+        bool nexus = words[0] == "nexus";
+        std::string name = "generated-" + words[1] + "x" + words[2] + (nexus ? ".nex" : ".phy");
+        WriteWholeFile(folder + "/" + name, nexus ? NexusText(alignment) : PhylipText(alignment));
+        return name;
+    }
+    if (input.rfind("@haps-of ", 0) == 0) {
+        std::string otherName = input.substr(9);
+        const CaseRow* other = FindCase(otherName);
+        if (other == nullptr || depth > 3) {
+            ADD_FAILURE() << testCase.where << ": no case " << otherName << " to take a haplotype file from";
+            return "";
+        }
+        std::string otherFolder = MakeScratchFolder();
+        CaseOutcome first = RunCase(*other, otherFolder, depth + 1);
+        std::string hapsPath = otherFolder + "/" + first.hapsName;
+        if (!IsRegularFile(hapsPath)) ADD_FAILURE() << "case " << otherName << " wrote no haplotype file";
+        std::error_code ignored;
+        fs::copy_file(hapsPath, folder + "/" + first.hapsName, ignored);
+        fs::remove_all(otherFolder, ignored);
+        return first.hapsName;
+    }
+    fs::path fixture = fs::path(TARVELLO_TEST_DATA) / input;
+    std::error_code error;
+    fs::copy_file(fixture, fs::path(folder) / fixture.filename(), error);
+    if (error) ADD_FAILURE() << testCase.where << ": cannot copy fixture " << fixture << ": " << error.message();
+    return fixture.filename().string();
+}
+
+// Compares one output with its expected file, or rewrites the expected file
+// in update mode. present = false means that the output must not exist.
+void CheckOutput(const std::string& expectedPath, bool present, const std::string& actual,
+                 const std::string& label) {
+    std::string newPath = expectedPath + ".new";
+    bool expectedExists = fs::exists(expectedPath);
+    std::error_code ignored;
+    if (present) fs::create_directories(fs::path(expectedPath).parent_path(), ignored);
+    if (UpdatingExpected()) {
+        fs::remove(newPath, ignored);
+        if (present) {
+            WriteWholeFile(expectedPath, actual);
+        } else {
+            fs::remove(expectedPath, ignored);
+        }
+        return;
+    }
+    if (!present) {
+        fs::remove(newPath, ignored);
+        EXPECT_FALSE(expectedExists) << label << ": expected " << expectedPath << ", but none was written";
+        return;
+    }
+    if (!expectedExists) {
+        WriteWholeFile(newPath, actual);
+        ADD_FAILURE() << label << ": no expected file " << expectedPath << " (the output is in " << newPath
+                      << "; review it, then rerun with TARVELLO_UPDATE_EXPECTED=1)";
+        return;
+    }
+    std::string expected = ReadWholeFile(expectedPath);
+    if (expected == actual) {
+        fs::remove(newPath, ignored);
+        return;
+    }
+    WriteWholeFile(newPath, actual);
+    ADD_FAILURE() << label << " differs from " << expectedPath << " (actual output in " << newPath << ")\n"
+                  << DescribeFirstDifference(expected, actual);
+}
+
+// The folder must hold only the input and the haplotype file (and what the
+// case set up at that path).
+void CheckNothingElseWritten(const std::string& folder, const CaseOutcome& outcome) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        std::string name = entry.path().filename().string();
+        if (name == outcome.inputName || name == outcome.hapsName) continue;
+        ADD_FAILURE() << "the run left an unexpected file in its folder: " << name;
+    }
+}
+
+void CheckExpectedError(const CaseRow& testCase, const CaseOutcome& outcome, bool hapsWritten) {
+    if (testCase.expectedError.empty()) return;
+    EXPECT_EQ(outcome.run.status, 1) << "the table expects the error: " << testCase.expectedError;
+    std::string block = "\n\nERROR: " + testCase.expectedError + "\n";
+    EXPECT_NE(outcome.run.stderrText.find(block), std::string::npos)
+        << "standard error does not hold the error block for: " << testCase.expectedError;
+    EXPECT_FALSE(hapsWritten) << "a failed run must not leave a haplotype file";
+}
+
+void RunGoldenCase(const CaseRow& testCase) {
+    SCOPED_TRACE(testCase.where);
+    std::string folder = MakeScratchFolder();
+    ASSERT_FALSE(folder.empty()) << "cannot make a scratch folder";
+    CaseOutcome outcome = RunCase(testCase, folder, 0);
+    EXPECT_TRUE(outcome.run.failure.empty()) << outcome.run.failure;
+
+    std::string expectedFolder = std::string(TARVELLO_TEST_DATA) + "/expected/" + testCase.name;
+    std::string hapsPath = folder + "/" + outcome.hapsName;
+    bool hapsWritten = !outcome.hapsName.empty() && IsRegularFile(hapsPath);
+    CheckOutput(expectedFolder + "/stdout", true, MaskReport(outcome.run.stdoutText), "standard output");
+    CheckOutput(expectedFolder + "/stderr", true, MaskDiagnostics(outcome.run.stderrText), "standard error");
+    CheckOutput(expectedFolder + "/status", true, std::to_string(outcome.run.status) + "\n", "exit status");
+    CheckOutput(expectedFolder + "/haps", hapsWritten, hapsWritten ? ReadWholeFile(hapsPath) : "",
+                "haplotype file");
+    CheckExpectedError(testCase, outcome, hapsWritten);
+    CheckNothingElseWritten(folder, outcome);
+
+    std::error_code ignored;
+    if (::testing::Test::HasFailure())
+        std::cout << "scratch folder kept: " << folder << "\n";
+    else
+        fs::remove_all(folder, ignored);
+}
+
+std::string TestName(std::string name) {
+    for (char& c : name)
+        if (c == '-') c = '_';
+    return name;
+}
+
+class GoldenCase : public ::testing::Test {
+public:
+    explicit GoldenCase(const CaseRow& testCase) : testCase_(testCase) {}
+    void TestBody() override { RunGoldenCase(testCase_); }
+
+private:
+    CaseRow testCase_;
+};
+
+}  // namespace
+
+TEST(case_tables, are_well_formed) {
+    EXPECT_FALSE(caseTable.cases.empty()) << "no case in " << TARVELLO_CASE_TABLES;
+    for (const std::string& problem : caseTable.problems) ADD_FAILURE() << problem;
+}
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    caseTable = ReadCaseTables(TARVELLO_CASE_TABLES);
+    for (const CaseRow& testCase : caseTable.cases) {
+        ::testing::RegisterTest(TestName(testCase.table).c_str(), TestName(testCase.name).c_str(), nullptr, nullptr,
+                                __FILE__, __LINE__,
+                                [testCase]() -> ::testing::Test* { return new GoldenCase(testCase); });
+    }
+    return RUN_ALL_TESTS();
+}

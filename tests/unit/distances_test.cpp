@@ -1,0 +1,88 @@
+// Pairwise distances: every code pair under the four settings, through the
+// site-by-site count and through the run's ComputeDistances.
+#include "analysis/analysis.h"
+#include "input/input.h"
+#include "run/run.h"
+#include "unit_fixtures.h"
+
+namespace {
+
+const char CODES[] = "ACGT-?";
+
+enum PairKind { SAME, NUCLEOTIDE, GAP, MISSING };
+
+PairKind KindOf(char a, char b) {
+    if (a == b) return SAME;
+    if (a == '?' || b == '?') return MISSING;  // ? against - too
+    if (a == '-' || b == '-') return GAP;
+    return NUCLEOTIDE;
+}
+
+struct Setting {
+    int gapsAsFifthState;
+    int countMissing;
+};
+const Setting SETTINGS[4] = {{1, 1}, {1, 0}, {0, 1}, {0, 0}};
+
+struct Cell {
+    int distance;
+    int missDistance;
+};
+
+// EXPECTED[kind][setting], settings in the order of SETTINGS.
+const Cell EXPECTED[4][4] = {
+    /* SAME       */ {{0, 0}, {0, 0}, {0, 0}, {0, 0}},
+    /* NUCLEOTIDE */ {{1, 0}, {1, 0}, {1, 0}, {1, 0}},
+    /* GAP        */ {{1, 0}, {1, 0}, {1, 1}, {0, 1}},
+    /* MISSING    */ {{1, 1}, {0, 1}, {1, 1}, {0, 1}},
+};
+
+TEST(Distances, EveryCodePairUnderEverySetting) {
+    for (int s = 0; s < 4; s++) {
+        const Setting setting = SETTINGS[s];
+        for (const char* a = CODES; *a != '\0'; a++) {
+            for (const char* b = CODES; *b != '\0'; b++) {
+                SCOPED_TRACE(std::string("codes ") + *a + " " + *b + ", gapsAsFifthState " +
+                             std::to_string(setting.gapsAsFifthState) + ", countMissing " +
+                             std::to_string(setting.countMissing));
+                const Cell expected = EXPECTED[KindOf(*a, *b)][s];
+
+                LoadRun({std::string(1, *a), std::string(1, *b)}, setting.gapsAsFifthState, setting.countMissing, 0);
+                int** distance = AllocateIntMatrix(2, 2, "distance");
+                int** missDistance = AllocateIntMatrix(2, 2, "missDistance");
+                ComputeDistancesPlain(run.alignment, 2, 1, setting.gapsAsFifthState, setting.countMissing, distance,
+                                      missDistance);
+                EXPECT_EQ(distance[0][1], expected.distance);
+                EXPECT_EQ(missDistance[0][1], expected.missDistance);
+
+                // The run's own path, over the packed non-constant columns.
+                EXPECT_EQ(run.distance[0][1], expected.distance);
+                EXPECT_EQ(run.distance[1][0], expected.distance);
+                EXPECT_EQ(run.missDistance[0][1], expected.missDistance);
+                EXPECT_EQ(run.missDistance[1][0], expected.missDistance);
+                EXPECT_EQ(run.distance[0][0] + run.distance[1][1] + run.missDistance[0][0] + run.missDistance[1][1], 0);
+            }
+        }
+    }
+}
+
+TEST(Distances, CountsAddUpOverSites) {
+    // Against the first row: 2 nucleotide, 3 gap and 4 missing-data
+    // differences (one of them ? against -), and equal - and ? columns.
+    const std::vector<std::string> rows = {"AGA-TA??" "--?A", "CT-C-?G-?-?A"};
+    const Cell expected[4] = {{9, 4}, {5, 4}, {9, 7}, {2, 7}};
+    for (int s = 0; s < 4; s++) {
+        SCOPED_TRACE("setting " + std::to_string(s));
+        LoadRun(rows, SETTINGS[s].gapsAsFifthState, SETTINGS[s].countMissing, 0);
+        EXPECT_EQ(run.distance[0][1], expected[s].distance);
+        EXPECT_EQ(run.missDistance[0][1], expected[s].missDistance);
+    }
+}
+
+TEST(Distances, ASingleSequenceHasOnlyTheDiagonal) {
+    LoadRun({"AC-?"}, 1, 1, 0);
+    EXPECT_EQ(run.distance[0][0], 0);
+    EXPECT_EQ(run.missDistance[0][0], 0);
+}
+
+}  // namespace

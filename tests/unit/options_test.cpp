@@ -1,0 +1,124 @@
+// The command line: the -l value, the option table, its notices and the
+// unknown-letter exit.
+#include "run/run.h"
+#include "unit_fixtures.h"
+
+#include <climits>
+
+namespace {
+
+TEST(ParseLimitValue, ReadsLikeBaseTenConversionWithClamping) {
+    struct LimitCase {
+        const char* text;
+        int value;
+    };
+    const std::vector<LimitCase> cases = {
+        {"", 0},
+        {"12abc", 12},
+        {"-2", -2},
+        {"+5", 5},
+        {" 7", 7},
+        {"\t\n-3x", -3},
+        {"abc", 0},
+        {"- 4", 0},
+        {"0x10", 0},
+        {"2147483647", INT_MAX},
+        {"2147483648", INT_MAX},
+        {"99999999999", INT_MAX},
+        {"99999999999999999999999", INT_MAX},
+        {"-2147483648", INT_MIN},
+        {"-2147483649", INT_MIN},
+        {"-99999999999", INT_MIN},
+    };
+    for (const LimitCase& c : cases) EXPECT_EQ(ParseLimitValue(c.text), c.value) << "text \"" << c.text << "\"";
+}
+
+std::string Echo(const std::vector<std::string>& arguments) {
+    std::string text = "\nCommand line =";
+    for (const std::string& argument : arguments) text += " " + argument;
+    return text;
+}
+
+const std::string NOTICE_MISSING = "\nDo not count missing data as differences\n";
+const std::string NOTICE_NEXUS = "\nHaplotypes will be exported in NEXUS format\n";
+const std::string NOTICE_VARIABLE = "\nThe haplotypes will not include invariable sites\n";
+
+std::string LimitNotice(int value) {
+    return "\nSequences differing at " + std::to_string(value) + " sites or less will be collapsed\n";
+}
+
+struct OptionCase {
+    const char* label;
+    std::vector<std::string> arguments;
+    RunSettings settings;  // gaps, missing, all sites, echo, NEXUS, limit
+    std::string notices;   // what follows the command-line echo
+};
+
+TEST(ReadArguments, AppliesTheOptionsInOrder) {
+    const std::string helpText = CaptureOutput([](FILE* stream) { PrintUsage(stream); });
+    const std::vector<OptionCase> cases = {
+        {"no options", CommandLine({}), {1, 1, 1, 0, 0, 0}, ""},
+        {"-g", CommandLine({"-g"}), {0, 1, 1, 0, 0, 0}, ""},
+        {"the rest of the argument is ignored", CommandLine({"-gap"}), {0, 1, 1, 0, 0, 0}, ""},
+        {"any first character", CommandLine({"/g", "+m"}), {0, 0, 1, 0, 0, 0}, NOTICE_MISSING},
+        {"-m", CommandLine({"-m"}), {1, 0, 1, 0, 0, 0}, NOTICE_MISSING},
+        {"-p", CommandLine({"-p"}), {1, 1, 1, 1, 0, 0}, ""},
+        {"-v", CommandLine({"-v"}), {1, 1, 0, 0, 0, 0}, NOTICE_VARIABLE},
+        {"-n twice", CommandLine({"-n", "-n"}), {1, 1, 1, 0, 1, 0}, NOTICE_NEXUS + NOTICE_NEXUS},
+        {"-l alone", CommandLine({"-l"}), {1, 1, 1, 0, 0, 0}, LimitNotice(0)},
+        {"-l12abc", CommandLine({"-l12abc"}), {1, 1, 1, 0, 0, 12}, LimitNotice(12)},
+        {"-l-2", CommandLine({"-l-2"}), {1, 1, 1, 0, 0, -2}, LimitNotice(-2)},
+        {"-l beyond the range", CommandLine({"-l99999999999"}), {1, 1, 1, 0, 0, INT_MAX}, LimitNotice(INT_MAX)},
+        {"the last -l stays", CommandLine({"-l5", "-l7"}), {1, 1, 1, 0, 0, 7}, LimitNotice(5) + LimitNotice(7)},
+        {"-? and the run goes on", CommandLine({"-?", "-m"}), {1, 0, 1, 0, 0, 0}, helpText + NOTICE_MISSING},
+        {"every option", CommandLine({"-g", "-m", "-v", "-n", "-p", "-l3"}), {0, 0, 0, 1, 1, 3},
+         NOTICE_MISSING + NOTICE_VARIABLE + NOTICE_NEXUS + LimitNotice(3)},
+        {"an option before the path is the path", {"tarvello", "-m", "un.phy"}, {1, 1, 1, 0, 1, 0}, NOTICE_NEXUS},
+    };
+    for (const OptionCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        ResetRun();
+        std::string written = CaptureOutput([&c](FILE* stream) {
+            run.errorStream = stream;
+            CallReadArguments(c.arguments);
+        });
+        EXPECT_EQ(written, Echo(c.arguments) + c.notices);
+        EXPECT_EQ(run.settings.gapsAsFifthState, c.settings.gapsAsFifthState);
+        EXPECT_EQ(run.settings.countMissing, c.settings.countMissing);
+        EXPECT_EQ(run.settings.printAllSites, c.settings.printAllSites);
+        EXPECT_EQ(run.settings.printAlignment, c.settings.printAlignment);
+        EXPECT_EQ(run.settings.exportNexus, c.settings.exportNexus);
+        EXPECT_EQ(run.settings.connectionLimit, c.settings.connectionLimit);
+    }
+}
+
+struct UnknownCase {
+    const char* label;
+    std::vector<std::string> options;
+    std::string notices;  // printed before the message
+    char letter;
+};
+
+TEST(ReadArgumentsDeathTest, AnUnknownLetterEndsTheRun) {
+    const std::vector<UnknownCase> cases = {
+        {"upper case", {"-G"}, "", 'G'},
+        {"a doubled hyphen", {"--g"}, "", '-'},
+        {"-l and its value apart", {"-l", "5"}, LimitNotice(0), '\0'},
+        {"a one-character argument", {"x"}, "", '\0'},
+        {"an empty argument", {""}, "", '\0'},
+        {"the options after it are not read", {"-m", "-x", "-n"}, NOTICE_MISSING, 'x'},
+    };
+    for (const UnknownCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        ResetRun();
+        const std::vector<std::string> arguments = CommandLine(c.options);
+        // Built with an explicit length: the letter may be a NUL byte.
+        std::string expected = Echo(arguments) + c.notices + "Unknown argument on the command line '";
+        expected += c.letter;
+        expected += "'\n";
+        EXPECT_EXIT(CallReadArguments(arguments), ::testing::ExitedWithCode(1),
+                    ::testing::Matcher<const std::string&>(expected));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,66 @@
+// The collapsing-paradox warnings: which pairs are listed under each
+// setting, and the exact text.
+#include "analysis/analysis.h"
+#include "run/run.h"
+#include "unit_fixtures.h"
+
+namespace {
+
+const std::string NO_WARNINGS = "\nThere are no warnings";
+
+std::string Warning(const std::string& entries) {
+    return "\nThere may be collapsing paradoxes, because some sequence pairs differ only by missing data: " +
+           entries + ". See the readme file.\n\n";
+}
+
+struct ParadoxCase {
+    const char* label;
+    std::vector<std::string> rows;
+    // The text under: defaults, -m, -g, -g -m.
+    std::string text[4];
+};
+
+TEST(CheckParadoxes, PairsThatDifferOnlyByMissingData) {
+    const int gapsAsFifthState[4] = {1, 1, 0, 0};
+    const int countMissing[4] = {1, 0, 1, 0};
+    const std::string onlyPair = Warning(" [1-2]");
+    const std::vector<ParadoxCase> cases = {
+        {"no missing data", {"ACGT", "ACGA"}, {NO_WARNINGS, NO_WARNINGS, NO_WARNINGS, NO_WARNINGS}},
+        {"identical rows", {"AC?T", "AC?T"}, {NO_WARNINGS, NO_WARNINGS, NO_WARNINGS, NO_WARNINGS}},
+        {"only ? differences", {"ACGT", "AC??"}, {onlyPair, onlyPair, onlyPair, onlyPair}},
+        {"? and a nucleotide", {"ACGT", "AG?T"}, {NO_WARNINGS, NO_WARNINGS, NO_WARNINGS, NO_WARNINGS}},
+        {"only gaps against nucleotides", {"ACGT", "AC-T"}, {NO_WARNINGS, NO_WARNINGS, onlyPair, onlyPair}},
+        {"? against -", {"AC-T", "AC?T"}, {onlyPair, onlyPair, onlyPair, onlyPair}},
+        {"? and a gap", {"ACGT", "A-?T"}, {NO_WARNINGS, NO_WARNINGS, onlyPair, onlyPair}},
+        {"pairs in order, smaller number first",
+         {"AAC", "AAC", "AA?"},
+         {Warning(" [1-3] [2-3]"), Warning(" [1-3] [2-3]"), Warning(" [1-3] [2-3]"), Warning(" [1-3] [2-3]")}},
+    };
+    for (const ParadoxCase& c : cases) {
+        for (int s = 0; s < 4; s++) {
+            SCOPED_TRACE(std::string(c.label) + ", gapsAsFifthState " + std::to_string(gapsAsFifthState[s]) +
+                         ", countMissing " + std::to_string(countMissing[s]));
+            LoadRun(c.rows, gapsAsFifthState[s], countMissing[s], 0);
+            EXPECT_EQ(CaptureOutput([](FILE* stream) { CheckParadoxes(stream); }), c.text[s]);
+            EXPECT_EQ(run.hasWarnings, c.text[s] == NO_WARNINGS ? 0 : 1);
+        }
+    }
+}
+
+TEST(CheckParadoxes, TheConnectionLimitIsNotConsulted) {
+    LoadRun({"ACGT", "????"}, 1, 1, 10);
+    EXPECT_EQ(CaptureOutput([](FILE* stream) { CheckParadoxes(stream); }), Warning(" [1-2]"));
+}
+
+TEST(CheckParadoxes, ALongListIsPrintedWhole) {
+    // 999 pairs with sequence 1000, over 10000 bytes of entries.
+    std::vector<std::string> rows(1000, "A");
+    rows[999] = "?";
+    LoadRun(rows, 1, 1, 0);
+    std::string entries;
+    for (int i = 1; i < 1000; i++) entries += " [" + std::to_string(i) + "-1000]";
+    ASSERT_GT(entries.size(), 5000u);
+    EXPECT_EQ(CaptureOutput([](FILE* stream) { CheckParadoxes(stream); }), Warning(entries));
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+// The site-code rule over every byte value, and IsCharInString.
+#include "input/input.h"
+#include "unit_fixtures.h"
+
+namespace {
+
+struct StoredCode {
+    char code;
+    int isGapped;
+    int isMissing;
+    int isAmbiguous;
+};
+
+// What a code read for the first sequence turns into.
+StoredCode ExpectedInFirstSequence(int byte) {
+    switch (byte) {
+        case 'A': case 'a': return {'A', 0, 0, 0};
+        case 'C': case 'c': return {'C', 0, 0, 0};
+        case 'G': case 'g': return {'G', 0, 0, 0};
+        case 'T': case 't': return {'T', 0, 0, 0};
+        case '-': return {'-', 1, 0, 0};
+        case '?': return {'?', 0, 1, 0};
+        default: return {'?', 0, 0, 1};  // '.' included: nothing to copy from
+    }
+}
+
+TEST(SiteCodeRule, EveryByteValue) {
+    ResetRun();
+    // Site b of each alignment receives byte b. In the second sequence the
+    // first holds T everywhere, so a copied '.' shows as T with no flag.
+    SequenceRecord* first = AllocateAlignment(1, 256, "alignment");
+    SequenceRecord* later = AllocateAlignment(2, 256, "alignment");
+    for (int b = 0; b < 256; b++) {
+        StoreSiteCode(first, 0, b, b);
+        StoreSiteCode(later, 0, b, 'T');
+        StoreSiteCode(later, 1, b, b);
+    }
+    for (int b = 0; b < 256; b++) {
+        SCOPED_TRACE("byte " + std::to_string(b));
+        StoredCode expected = ExpectedInFirstSequence(b);
+        EXPECT_EQ(first[0].site[b], expected.code);
+        EXPECT_EQ(first->isGapped[b], expected.isGapped);
+        EXPECT_EQ(first->isMissing[b], expected.isMissing);
+        EXPECT_EQ(first->isAmbiguous[b], expected.isAmbiguous);
+
+        if (b == '.') expected = {'T', 0, 0, 0};
+        EXPECT_EQ(later[0].site[b], 'T');
+        EXPECT_EQ(later[1].site[b], expected.code);
+        EXPECT_EQ(later->isGapped[b], expected.isGapped);
+        EXPECT_EQ(later->isMissing[b], expected.isMissing);
+        EXPECT_EQ(later->isAmbiguous[b], expected.isAmbiguous);
+    }
+    // Flags live in record 0 only.
+    EXPECT_EQ(later[1].isGapped, nullptr);
+    EXPECT_EQ(later[1].isMissing, nullptr);
+    EXPECT_EQ(later[1].isAmbiguous, nullptr);
+}
+
+TEST(SiteCodeRule, DotCopiesWhatTheFirstSequenceStored) {
+    ResetRun();
+    // Sequence 0 holds - ? ? A (the second ? from an ambiguous n); a . in
+    // sequence 2 copies each and sets nothing of its own.
+    SequenceRecord* alignment = AllocateAlignment(3, 4, "alignment");
+    const char first[] = "-?nA";
+    for (int s = 0; s < 4; s++) {
+        StoreSiteCode(alignment, 0, s, first[s]);
+        StoreSiteCode(alignment, 1, s, 'C');
+        StoreSiteCode(alignment, 2, s, '.');
+    }
+    EXPECT_EQ(std::string(alignment[2].site, 4), "-??A");
+    const int gapped[] = {1, 0, 0, 0}, missing[] = {0, 1, 0, 0}, ambiguous[] = {0, 0, 1, 0};
+    for (int s = 0; s < 4; s++) {
+        EXPECT_EQ(alignment->isGapped[s], gapped[s]) << "site " << s;
+        EXPECT_EQ(alignment->isMissing[s], missing[s]) << "site " << s;
+        EXPECT_EQ(alignment->isAmbiguous[s], ambiguous[s]) << "site " << s;
+    }
+}
+
+TEST(IsCharInString, Membership) {
+    struct MemberCase {
+        int ch;
+        const char* text;
+        int expected;
+    };
+    const std::vector<MemberCase> cases = {
+        {'A', "ACGT", 1}, {'T', "ACGT", 1}, {'a', "ACGT", 0}, {'N', "ACGT", 0},
+        {'\0', "ACGT", 0},  // the terminator is not one of the characters
+        {'A', "", 0},       {'\0', "", 0},
+        {0xC4, "x\xC4", 1},  // bytes from 0x80 up compare as unsigned
+    };
+    for (const MemberCase& c : cases)
+        EXPECT_EQ(IsCharInString(c.ch, c.text), c.expected) << "ch " << c.ch << " in \"" << c.text << "\"";
+
+    int found = 0;
+    for (int ch = 0; ch < 256; ch++) found += IsCharInString(ch, "ACGT");
+    EXPECT_EQ(found, 4);
+}
+
+}  // namespace

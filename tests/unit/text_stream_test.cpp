@@ -1,0 +1,279 @@
+// The buffered input layer: line-end translation, push-back, the bounded
+// line and word reads, the integer scan, rewinding and the end indicator.
+#include "run/text_stream.h"
+#include "unit_fixtures.h"
+
+#include <climits>
+#include <cstring>
+
+namespace {
+
+const size_t BLOCK = 1 << 20;  // the layer's read size
+
+// Every character up to the end, as the readers would see them.
+std::string ReadToEnd(TextStream* stream) {
+    std::string text;
+    for (int ch = TextGetChar(stream); ch != TEXT_EOF; ch = TextGetChar(stream)) text += (char)ch;
+    return text;
+}
+
+struct StreamCase {
+    const char* label;
+    std::string input;
+    std::string expected;
+};
+
+TEST(TextStream, LineEndsReachTheReadersTranslated) {
+    const std::vector<StreamCase> cases = {
+        {"empty file", "", ""},
+        {"CR LF becomes LF", "a\r\nb\r\n", "a\nb\n"},
+        {"lone CR passes", "a\rb", "a\rb"},
+        {"CR before CR LF", "\r\r\n", "\r\n"},
+        {"LF CR is not a pair", "\n\r", "\n\r"},
+        {"CR as the last byte", "ab\r", "ab\r"},
+        {"bytes 0 and 255 pass", std::string("\0\xff", 2), std::string("\0\xff", 2)},
+        {"CR LF at a block boundary", std::string(BLOCK - 1, 'A') + "\r\nB\rC",
+         std::string(BLOCK - 1, 'A') + "\nB\rC"},
+        {"lone CR at a block boundary", std::string(BLOCK - 1, 'A') + "\rx", std::string(BLOCK - 1, 'A') + "\rx"},
+        {"CR LF straddling the second boundary", std::string(2 * BLOCK - 1, 'G') + "\r\n",
+         std::string(2 * BLOCK - 1, 'G') + "\n"},
+    };
+    for (const StreamCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        TextStream stream;
+        AttachBytes(&stream, c.input);
+        std::string got = ReadToEnd(&stream);
+        EXPECT_EQ(got.size(), c.expected.size());
+        EXPECT_TRUE(got == c.expected);
+        EXPECT_EQ(TextAtEnd(&stream), 1);
+        EXPECT_EQ(TextGetChar(&stream), TEXT_EOF);
+        TextClose(&stream);
+    }
+}
+
+TEST(TextStream, EndIndicatorIsSetOnlyByReadingPastTheEnd) {
+    TextStream stream;
+    AttachBytes(&stream, "ab");
+    EXPECT_EQ(TextAtEnd(&stream), 0);
+    EXPECT_EQ(TextGetChar(&stream), 'a');
+    EXPECT_EQ(TextGetChar(&stream), 'b');
+    EXPECT_EQ(TextAtEnd(&stream), 0);
+    EXPECT_EQ(TextGetChar(&stream), TEXT_EOF);
+    EXPECT_EQ(TextAtEnd(&stream), 1);
+    TextClose(&stream);
+}
+
+TEST(TextStream, PushBack) {
+    struct PushCase {
+        const char* label;
+        std::string input;
+        int reads;        // characters read before the push-back
+        int pushed;       // the character pushed back
+        std::string rest; // what the reads after it give, up to the end
+    };
+    const std::vector<PushCase> cases = {
+        {"the character just read", "abc", 1, 'a', "abc"},
+        {"the LF of a CR LF pair", "a\r\nb", 2, '\n', "\nb"},
+        {"a lone CR", "a\rb", 2, '\r', "\rb"},
+        {"a character other than the last", "abc", 1, 'z', "zbc"},
+        {"before anything is read", "abc", 0, 'q', "qabc"},
+        {"a byte from 0x80 up", "x\xe9y", 2, 0xe9, "\xe9y"},
+        {"end of input is ignored", "ab", 3, TEXT_EOF, ""},
+        {"end of input mid-file is ignored", "ab", 1, TEXT_EOF, "b"},
+        {"a character after the end", "ab", 3, 'q', "q"},
+    };
+    for (const PushCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        TextStream stream;
+        AttachBytes(&stream, c.input);
+        for (int i = 0; i < c.reads; i++) TextGetChar(&stream);
+        int wasAtEnd = TextAtEnd(&stream);
+        TextUngetChar(&stream, c.pushed);
+        EXPECT_EQ(TextAtEnd(&stream), c.pushed == TEXT_EOF ? wasAtEnd : 0);
+        EXPECT_EQ(ReadToEnd(&stream), c.rest);
+        TextClose(&stream);
+    }
+}
+
+TEST(TextStream, PushBackAtABlockBoundary) {
+    // The CR of the pair is the last byte of the first block.
+    TextStream stream;
+    AttachBytes(&stream, std::string(BLOCK - 1, 'A') + "\r\nZ");
+    for (size_t i = 0; i < BLOCK - 1; i++) TextGetChar(&stream);
+    EXPECT_EQ(TextGetChar(&stream), '\n');
+    TextUngetChar(&stream, '\n');
+    EXPECT_EQ(ReadToEnd(&stream), "\nZ");
+    TextClose(&stream);
+}
+
+TEST(TextStream, ReadLine) {
+    struct LineCase {
+        std::string input;
+        int bound;
+        std::string line;
+        int result;
+        std::string rest;
+    };
+    const std::vector<LineCase> cases = {
+        {"abc\ndef", 10, "abc", 4, "def"},
+        {"abc\rdef", 10, "abc", 4, "def"},
+        {"abc\r\ndef", 10, "abc", 4, "def"},
+        {"\nx", 10, "", 1, "x"},
+        {"abc", 10, "abc", 3, ""},
+        {"", 10, "", -1, ""},
+        {"abcdef\n", 4, "abc", 3, "def\n"},
+        {"abc\n", 4, "abc", 3, "\n"},
+        {"abc\n", 1, "", 0, "abc\n"},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE("input \"" + c.input + "\" bound " + std::to_string(c.bound));
+        TextStream stream;
+        AttachBytes(&stream, c.input);
+        std::vector<char> buffer((size_t)c.bound + 8, '#');
+        EXPECT_EQ(TextReadLine(&stream, buffer.data(), c.bound), c.result);
+        EXPECT_EQ(std::string(buffer.data()), c.line);
+        EXPECT_EQ(buffer[(size_t)c.bound], '#') << "wrote past the bound";
+        EXPECT_EQ(ReadToEnd(&stream), c.rest);
+        TextClose(&stream);
+    }
+}
+
+TEST(TextStream, ScanInt) {
+    const int UNTOUCHED = 12345;
+    struct IntCase {
+        std::string input;
+        int result;
+        int value;
+        std::string rest;
+    };
+    const std::vector<IntCase> cases = {
+        {"42x", 1, 42, "x"},
+        {" \n\t\v\f\r-17 ", 1, -17, " "},
+        {"+8", 1, 8, ""},
+        {"007;", 1, 7, ";"},
+        {"2147483647", 1, INT_MAX, ""},
+        {"2147483648", 1, INT_MAX, ""},
+        {"99999999999999999999 ", 1, INT_MAX, " "},
+        {"-2147483648", 1, INT_MIN, ""},
+        {"-2147483649", 1, INT_MIN, ""},
+        {"-99999999999999999999", 1, INT_MIN, ""},
+        {"abc", 0, UNTOUCHED, "abc"},
+        {"  -x", 0, UNTOUCHED, "x"},
+        {"+ 5", 0, UNTOUCHED, " 5"},
+        {"", 0, UNTOUCHED, ""},
+    };
+    for (const IntCase& c : cases) {
+        SCOPED_TRACE("input \"" + c.input + "\"");
+        TextStream stream;
+        AttachBytes(&stream, c.input);
+        int value = UNTOUCHED;
+        EXPECT_EQ(TextScanInt(&stream, &value), c.result);
+        EXPECT_EQ(value, c.value);
+        EXPECT_EQ(ReadToEnd(&stream), c.rest);
+        TextClose(&stream);
+    }
+}
+
+TEST(TextStream, ScanWord) {
+    struct WordCase {
+        std::string input;
+        int bound;
+        int result;
+        std::string word;
+        std::string rest;
+    };
+    const std::vector<WordCase> cases = {
+        {"  hello world", 50, 1, "hello", " world"},
+        {"\r\n\tabc\n", 50, 1, "abc", "\n"},
+        {"word", 50, 1, "word", ""},
+        {"abcdefgh xyz", 4, 1, "abc", " xyz"},
+        {"abcd", 5, 1, "abcd", ""},
+        {"   \n ", 50, 0, "k", ""},
+        {"", 50, 0, "k", ""},
+    };
+    for (const WordCase& c : cases) {
+        SCOPED_TRACE("input \"" + c.input + "\" bound " + std::to_string(c.bound));
+        TextStream stream;
+        AttachBytes(&stream, c.input);
+        std::vector<char> buffer((size_t)c.bound + 8, '#');
+        strcpy(buffer.data(), "k");
+        EXPECT_EQ(TextScanWord(&stream, buffer.data(), c.bound), c.result);
+        EXPECT_EQ(std::string(buffer.data()), c.word);
+        EXPECT_EQ(buffer[(size_t)c.bound], '#') << "wrote past the bound";
+        EXPECT_EQ(ReadToEnd(&stream), c.rest);
+        TextClose(&stream);
+    }
+}
+
+TEST(TextStream, RewindStartsOverAndClearsTheEnd) {
+    const std::vector<std::string> inputs = {
+        "3 4\r\nabc",                                         // still in the first block
+        std::string(BLOCK + BLOCK / 2, 'T') + "\r\nend\r\n",  // the first block is gone
+    };
+    for (const std::string& input : inputs) {
+        SCOPED_TRACE("size " + std::to_string(input.size()));
+        TextStream stream;
+        AttachBytes(&stream, input);
+        std::string first = ReadToEnd(&stream);
+        ASSERT_EQ(TextAtEnd(&stream), 1);
+        TextUngetChar(&stream, 'q');
+        TextRewind(&stream);
+        EXPECT_EQ(TextAtEnd(&stream), 0);
+        std::string second = ReadToEnd(&stream);
+        EXPECT_EQ(second.size(), first.size());
+        EXPECT_TRUE(second == first) << "the pushed-back q or stale bytes came back";
+        TextClose(&stream);
+    }
+}
+
+TEST(TextStream, RewindAfterPartialRead) {
+    TextStream stream;
+    AttachBytes(&stream, "line one\nline two\n");
+    char line[32];
+    TextReadLine(&stream, line, sizeof line);
+    TextRewind(&stream);
+    TextReadLine(&stream, line, sizeof line);
+    EXPECT_STREQ(line, "line one");
+    TextClose(&stream);
+}
+
+TEST(TextStream, DirectAccessToTheBufferedBytes) {
+    const unsigned char* bytes = nullptr;
+    TextStream stream;
+    AttachBytes(&stream, "a\r\nbc");
+    // The bytes as they are in the file, CR included.
+    ASSERT_EQ(TextAvailable(&stream, &bytes), 5u);
+    EXPECT_EQ(std::string((const char*)bytes, 5), "a\r\nbc");
+    TextSkip(&stream, 2);
+    EXPECT_EQ(TextGetChar(&stream), '\n');
+    // Nothing while a pushed-back character is pending.
+    TextUngetChar(&stream, 'z');
+    EXPECT_EQ(TextAvailable(&stream, &bytes), 0u);
+    EXPECT_EQ(TextGetChar(&stream), 'z');
+    ASSERT_EQ(TextAvailable(&stream, &bytes), 2u);
+    EXPECT_EQ(bytes[0], 'b');
+    TextSkip(&stream, 2);
+    EXPECT_EQ(TextAvailable(&stream, &bytes), 0u);
+    EXPECT_EQ(TextGetChar(&stream), TEXT_EOF);
+    EXPECT_EQ(TextAvailable(&stream, &bytes), 0u);
+    TextClose(&stream);
+
+    // An emptied buffer is refilled with the next block.
+    AttachBytes(&stream, std::string(BLOCK, 'A') + "tail");
+    ASSERT_EQ(TextAvailable(&stream, &bytes), BLOCK);
+    TextSkip(&stream, BLOCK);
+    ASSERT_EQ(TextAvailable(&stream, &bytes), 4u);
+    EXPECT_EQ(std::string((const char*)bytes, 4), "tail");
+    TextClose(&stream);
+}
+
+TEST(TextStream, CloseReleasesTheDescriptor) {
+    TextStream stream;
+    AttachBytes(&stream, "x");
+    TextClose(&stream);
+    EXPECT_EQ(stream.fd, -1);
+    EXPECT_EQ(TextAtEnd(&stream), 1);
+    EXPECT_EQ(TextGetChar(&stream), TEXT_EOF);
+}
+
+}  // namespace
