@@ -1,0 +1,319 @@
+#!/usr/bin/env bash
+# The benchmark in one run: builds the program (Release, its own build
+# folder) and the bench tools, generates the data sets, installs or checks
+# hyperfine, GNU time and the peer tools, times everything, profiles, and
+# prints one table per data set.
+#
+#   bench/run.sh
+#
+# Environment (all optional):
+#   BENCH_DIR     scratch folder for builds, data and results (/tmp/tarvello-bench)
+#   PEER_TIMEOUT  seconds before a command is stopped and reported as ">T" (20)
+#   SEED          base seed of the data sets (1)
+#   PROFILER      perf, callgrind or none (default: perf when it can sample, else callgrind)
+#   NO_INSTALL=1  never call apt-get; missing peers are skipped
+#   BUILD_JOBS    parallel jobs for the Release build (nproc)
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BENCH=$ROOT/bench
+SCRATCH=${BENCH_DIR:-/tmp/tarvello-bench}
+BUILD=$SCRATCH/build
+TOOLS=$SCRATCH/tools
+DATA=$SCRATCH/data
+RESULTS=$SCRATCH/results
+OUT=$SCRATCH/out
+TIMEOUT=${PEER_TIMEOUT:-20}
+SEED=${SEED:-1}
+mkdir -p "$BUILD" "$TOOLS" "$DATA" "$RESULTS" "$OUT"
+
+say() { printf '\n== %s\n' "$*" >&2; }
+
+# ---------------------------------------------------------------- tools
+APT_UPDATED=0
+install_packages() {
+    [ "${NO_INSTALL:-0}" = 1 ] && return 1
+    local sudo=""
+    if [ "$(id -u)" != 0 ]; then
+        command -v sudo >/dev/null 2>&1 || return 1
+        sudo="sudo -n"
+    fi
+    command -v apt-get >/dev/null 2>&1 || return 1
+    if [ $APT_UPDATED = 0 ]; then
+        $sudo apt-get update -qq >/dev/null 2>&1 || true
+        APT_UPDATED=1
+    fi
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "$@" >/dev/null 2>&1
+}
+
+# ensure COMMAND PACKAGE...: true when COMMAND is there, after installing if need be.
+ensure() {
+    local command=$1
+    shift
+    command -v "$command" >/dev/null 2>&1 && return 0
+    say "installing $*"
+    install_packages "$@" || true
+    command -v "$command" >/dev/null 2>&1
+}
+
+say "checking tools"
+for need in "cmake cmake" "g++ g++" "python3 python3" "hyperfine hyperfine" "timeout coreutils"; do
+    set -- $need
+    ensure "$@" || { echo "missing $1 (package $2): cannot run the bench" >&2; exit 1; }
+done
+[ -x /usr/bin/time ] || install_packages time || true
+[ -x /usr/bin/time ] || { echo "missing /usr/bin/time (package time): cannot run the bench" >&2; exit 1; }
+
+HAVE_SEQKIT=0 HAVE_VSEARCH=0 HAVE_CDHIT=0 HAVE_R=0
+ensure seqkit seqkit && HAVE_SEQKIT=1
+ensure vsearch vsearch && HAVE_VSEARCH=1
+ensure cd-hit-est cd-hit && HAVE_CDHIT=1
+if ensure Rscript r-base-core; then
+    if ! Rscript -e 'suppressPackageStartupMessages(library(ape))' >/dev/null 2>&1; then
+        say "installing r-cran-ape"
+        install_packages r-cran-ape || true
+    fi
+    Rscript -e 'suppressPackageStartupMessages(library(ape))' >/dev/null 2>&1 && HAVE_R=1
+fi
+for peer in "seqkit $HAVE_SEQKIT" "vsearch $HAVE_VSEARCH" "cd-hit-est $HAVE_CDHIT" "R+ape $HAVE_R"; do
+    set -- $peer
+    [ "$2" = 1 ] || echo "peer $1 not available: skipped" >&2
+done
+
+# ---------------------------------------------------------------- builds
+say "building the program (Release) in $BUILD/tarvello"
+cmake -S "$ROOT" -B "$BUILD/tarvello" -DCMAKE_BUILD_TYPE=Release -DTARVELLO_TESTS=OFF >/dev/null
+cmake --build "$BUILD/tarvello" -j "${BUILD_JOBS:-$(nproc)}" >/dev/null
+TARVELLO=$BUILD/tarvello/tarvello
+CXXFLAGS_BENCH="-O3 -DNDEBUG -std=c++17 -Wall -Wextra"
+g++ $CXXFLAGS_BENCH -o "$TOOLS/generate" "$BENCH/generate.cpp"
+g++ $CXXFLAGS_BENCH -o "$TOOLS/floor" "$BENCH/floor.cpp"
+HAVE_STAGES=0
+if g++ $CXXFLAGS_BENCH -I"$ROOT/src" -o "$TOOLS/stages" "$BENCH/stages.cpp" \
+        "$BUILD/tarvello/libtarvello_core.a" 2>"$RESULTS/stages-build.log"; then
+    HAVE_STAGES=1
+else
+    echo "the stage timer does not build against the current sources (see $RESULTS/stages-build.log): skipped" >&2
+fi
+
+# ---------------------------------------------------------------- data
+# name kind taxa sites seed
+DATASETS=(
+    "real_200x5000 realistic 200 5000 $((SEED))"
+    "real_1000x10000 realistic 1000 10000 $((SEED + 1))"
+    "real_1000x50000 realistic 1000 50000 $((SEED + 2))"
+    "allvar_1000x50000 allvariable 1000 50000 $((SEED + 3))"
+    "sparseq_1000x50000 sparsemissing 1000 50000 $((SEED + 4))"
+)
+say "generating the data sets in $DATA"
+: >"$RESULTS/datasets.txt"
+for entry in "${DATASETS[@]}"; do
+    set -- $entry
+    "$TOOLS/generate" "$2" "$3" "$4" "$5" "$DATA/$1" 2>&1 | sed "s/^/$1: /" | tee -a "$RESULTS/datasets.txt" >&2
+done
+
+# ---------------------------------------------------------------- checks
+# The bench data must read the same in every format, and the program's
+# counts under the defaults must match what the generator made: the
+# variable sites are the non-constant columns, the haplotypes the distinct
+# rows. A mismatch is printed, not hidden.
+say "checking the data sets"
+CHECKS_FAILED=0
+check() {
+    if [ "$2" = "$3" ]; then
+        echo "ok       $1: $2" >&2
+    else
+        echo "MISMATCH $1: $2 vs $3" >&2
+        CHECKS_FAILED=1
+    fi
+}
+for entry in "${DATASETS[@]}"; do
+    set -- $entry
+    name=$1
+    summary=$(grep "^$name: " "$RESULTS/datasets.txt")
+    columns=$(sed -E 's/.*: ([0-9]+) non-constant.*/\1/' <<<"$summary")
+    distinct=$(sed -E 's/.*, ([0-9]+) distinct rows/\1/' <<<"$summary")
+    (cd "$DATA" && "$TARVELLO" "$name.phy" >"$OUT/$name.report" 2>"$OUT/$name.err") ||
+        echo "the program failed on $name.phy: see $OUT/$name.err" >&2
+    variable=$(sed -nE 's/.*Number of variable sites = ([0-9]+).*/\1/p' "$OUT/$name.report")
+    haplotypes=$(sed -nE 's/.*Number of haplotypes = ([0-9]+).*/\1/p' "$OUT/$name.report")
+    check "$name variable sites = generator's non-constant columns" "$variable" "$columns"
+    check "$name haplotypes = generator's distinct rows" "$haplotypes" "$distinct"
+    cp "$DATA/$name.phy.haps" "$OUT/$name.sequential.haps" 2>/dev/null || : >"$OUT/$name.sequential.haps"
+    for format in interleaved.phy nex; do
+        rm -f "$DATA/$name.$format.haps"
+        (cd "$DATA" && "$TARVELLO" "$name.$format" >/dev/null 2>&1) || : >"$DATA/$name.$format.haps.failed"
+        check "$name haplotype file from .$format = from .phy" \
+            "$(md5sum <"$DATA/$name.$format.haps" 2>/dev/null || echo missing)" "$(md5sum <"$OUT/$name.sequential.haps")"
+    done
+    check "$name floor reads .interleaved.phy as .phy" \
+        "$("$TOOLS/floor" "$DATA/$name.interleaved.phy")" "$("$TOOLS/floor" "$DATA/$name.phy")"
+    if [ $HAVE_VSEARCH = 1 ]; then
+        unique=$(vsearch --derep_fulllength "$DATA/$name.iupac.fasta" --output "$OUT/vsearch.fasta" \
+            --threads 1 --quiet >/dev/null 2>&1 && grep -c '^>' "$OUT/vsearch.fasta" || echo failed)
+        check "$name vsearch unique sequences = haplotypes" "$unique" "$haplotypes"
+    fi
+done
+
+# ---------------------------------------------------------------- timing
+# One run under GNU time (peak memory, and a first wall time under the
+# limit), then hyperfine for the median, with fewer runs for slow commands.
+: >"$RESULTS/measurements.tsv"
+wall_seconds() {  # "h:mm:ss" or "m:ss.ss" -> seconds
+    awk -F: '{ s = 0; for (i = 1; i <= NF; i++) s = s * 60 + $i; print s }' <<<"$1"
+}
+measure() {  # dataset label command...
+    local dataset=$1 label=$2
+    shift 2
+    local timefile=$RESULTS/time.txt rc=0
+    (cd "$DATA" && /usr/bin/time -v -o "$timefile" timeout "$TIMEOUT" "$@" >/dev/null 2>&1) || rc=$?
+    local peak wall
+    peak=$(sed -nE 's/.*Maximum resident set size \(kbytes\): ([0-9]+).*/\1/p' "$timefile")
+    wall=$(wall_seconds "$(sed -nE 's/.*Elapsed \(wall clock\) time.*: ([0-9:.]+).*/\1/p' "$timefile")")
+    if [ $rc = 124 ]; then
+        printf '%s\t%s\ttimeout\t%s\t1\t%s\n' "$dataset" "$label" "$TIMEOUT" "$peak" >>"$RESULTS/measurements.tsv"
+        echo "  $label: stopped after ${TIMEOUT} s" >&2
+        return
+    fi
+    if [ $rc != 0 ]; then
+        printf '%s\t%s\tfailed (exit %s)\t0\t-\t0\n' "$dataset" "$label" "$rc" >>"$RESULTS/measurements.tsv"
+        echo "  $label: failed with exit status $rc" >&2
+        return
+    fi
+    local runs warmup median
+    if awk "BEGIN { exit !($wall < 0.3) }"; then runs=10 warmup=2
+    elif awk "BEGIN { exit !($wall < 1.5) }"; then runs=5 warmup=1
+    elif awk "BEGIN { exit !($wall < 3) }"; then runs=3 warmup=0
+    else runs=1 warmup=0
+    fi
+    if [ $runs = 1 ]; then
+        median=$wall
+    else
+        rm -f "$RESULTS/hyperfine.json"
+        if ! (cd "$DATA" && hyperfine -N --style none --warmup $warmup --runs $runs \
+            --export-json "$RESULTS/hyperfine.json" -- "$*" >/dev/null 2>&1); then
+            printf '%s\t%s\tfailed (under hyperfine)\t0\t-\t0\n' "$dataset" "$label" >>"$RESULTS/measurements.tsv"
+            echo "  $label: failed under hyperfine" >&2
+            return
+        fi
+        median=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["results"][0]["median"])' \
+            "$RESULTS/hyperfine.json")
+    fi
+    printf '%s\t%s\tok\t%s\t%s\t%s\n' "$dataset" "$label" "$median" "$runs" "$peak" >>"$RESULTS/measurements.tsv"
+    echo "  $label: median ${median} s over $runs, peak ${peak} KB" >&2
+}
+skip() {  # dataset label
+    printf '%s\t%s\tskipped (not installed)\t0\t-\t0\n' "$1" "$2" >>"$RESULTS/measurements.tsv"
+}
+
+for entry in "${DATASETS[@]}"; do
+    set -- $entry
+    name=$1 kind=$2
+    say "timing $name"
+    measure "$name" "tarvello (defaults)" "$TARVELLO" "$name.phy"
+    measure "$name" "tarvello -m" "$TARVELLO" "$name.phy" -m
+    measure "$name" "tarvello -g -m" "$TARVELLO" "$name.phy" -g -m
+    measure "$name" "tarvello -l5" "$TARVELLO" "$name.phy" -l5
+    measure "$name" "tarvello -v -n" "$TARVELLO" "$name.phy" -v -n
+    if [ "$kind" = realistic ]; then
+        measure "$name" "tarvello, interleaved PHYLIP" "$TARVELLO" "$name.interleaved.phy"
+        measure "$name" "tarvello, NEXUS" "$TARVELLO" "$name.nex"
+    fi
+    measure "$name" "reading floor (bench/floor.cpp)" "$TOOLS/floor" "$name.phy"
+    if [ $HAVE_SEQKIT = 1 ]; then
+        measure "$name" "seqkit rmdup -s -j 1" seqkit rmdup -s -j 1 "$name.fasta" -o "$OUT/seqkit.fasta"
+    else skip "$name" "seqkit rmdup -s"; fi
+    if [ $HAVE_VSEARCH = 1 ]; then
+        measure "$name" "vsearch --derep_fulllength --threads 1" vsearch --derep_fulllength \
+            "$name.iupac.fasta" --output "$OUT/vsearch.fasta" --threads 1
+    else skip "$name" "vsearch --derep_fulllength"; fi
+    if [ $HAVE_CDHIT = 1 ]; then
+        measure "$name" "cd-hit-est -c 0.9999 -n 10 -T 1" cd-hit-est -i "$name.fasta" -o "$OUT/cdhit" \
+            -c 0.9999 -n 10 -T 1 -M 0
+    else skip "$name" "cd-hit-est"; fi
+    if [ $HAVE_R = 1 ]; then
+        measure "$name" "R read.dna + dist.dna(model = \"N\")" Rscript "$BENCH/dist.R" "$name.fasta"
+    else skip "$name" "R read.dna + dist.dna"; fi
+done
+
+# ---------------------------------------------------------------- stages
+: >"$RESULTS/stages.tsv"
+if [ $HAVE_STAGES = 1 ]; then
+    say "timing the stages of a run (bench/stages.cpp, 5 runs a data set)"
+    for entry in "${DATASETS[@]}"; do
+        set -- $entry
+        for run in 1 2 3 4 5; do
+            (cd "$DATA" && printf '%s %s\n' "$1" "$("$TOOLS/stages" "$1.phy")") >>"$RESULTS/stages.tsv"
+        done
+    done
+fi
+
+# ---------------------------------------------------------------- profile
+PROFILER=${PROFILER:-auto}
+if [ "$PROFILER" = auto ]; then
+    if command -v perf >/dev/null 2>&1 && perf record -e cpu-clock -o "$OUT/perf.test" true >/dev/null 2>&1; then
+        PROFILER=perf
+    else
+        PROFILER=callgrind
+    fi
+fi
+: >"$RESULTS/profile.txt"
+if [ "$PROFILER" = perf ]; then
+    # Sample the whole run on the CPU clock (a time profile; it needs no
+    # hardware counters, which virtual machines often lack), three runs a
+    # data set.
+    event=cpu-clock
+    for name in real_1000x50000 allvar_1000x50000 sparseq_1000x50000; do
+        say "profiling $name with perf ($event)"
+        (cd "$DATA" && perf record -e $event -F 10000 -o "$OUT/perf.$name.data" -- \
+            sh -c "for i in 1 2 3; do '$TARVELLO' $name.phy >/dev/null 2>&1; done" >/dev/null 2>&1)
+        {
+            echo "### perf, $name, defaults, 3 runs, self time by symbol (top 15)"
+            perf report -i "$OUT/perf.$name.data" --stdio --comm tarvello --sort dso,sym 2>/dev/null |
+                grep -v -e '^#' -e '^$' | head -15 || true
+            echo
+        } >>"$RESULTS/profile.txt"
+    done
+elif [ "$PROFILER" = callgrind ]; then
+    if ensure valgrind valgrind; then
+        for name in real_1000x10000; do
+            say "profiling $name with callgrind"
+            (cd "$DATA" && valgrind --tool=callgrind --callgrind-out-file="$OUT/callgrind.$name" \
+                "$TARVELLO" "$name.phy" >/dev/null 2>&1)
+            {
+                echo "### callgrind, $name, defaults, instructions by function (top 15)"
+                callgrind_annotate --inclusive=no "$OUT/callgrind.$name" 2>/dev/null | grep -E '^ *[0-9,]+ ' |
+                    head -15 || true
+                echo
+            } >>"$RESULTS/profile.txt"
+        done
+    fi
+fi
+
+# ---------------------------------------------------------------- report
+{
+    echo "# Tarvello bench, $(date -u '+%Y-%m-%d %H:%M UTC')"
+    echo
+    echo "- commit: $(git -C "$ROOT" rev-parse --short HEAD 2>/dev/null || echo unknown)$(git -C "$ROOT" diff --quiet HEAD -- src 2>/dev/null || echo ' (with uncommitted changes in src/)')"
+    echo "- machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(nproc) cores, $(free -g | awk '/Mem:/ {print $2}') GiB"
+    echo "- compiler: $(g++ --version | head -1); hyperfine $(hyperfine --version | cut -d' ' -f2)"
+    echo "- wall: median of hyperfine runs (runs column; 1 = the single GNU time run); peak memory: GNU time -v, maximum resident set size"
+    echo "- peers read FASTA of the same rows (vsearch: '-' as R and '?' as N, since it refuses both); limit ${TIMEOUT} s"
+    echo
+    echo "## Data sets"
+    echo
+    sed 's/^/- /' "$RESULTS/datasets.txt"
+    python3 "$BENCH/table.py" "$RESULTS"
+    if [ -s "$RESULTS/profile.txt" ]; then
+        echo
+        echo "## Profile"
+        echo
+        echo '```'
+        cat "$RESULTS/profile.txt"
+        echo '```'
+    fi
+} >"$RESULTS/report.md"
+cat "$RESULTS/report.md"
+echo >&2
+echo "report: $RESULTS/report.md" >&2
+[ $CHECKS_FAILED = 0 ] || echo "some data checks failed: see the MISMATCH lines above" >&2
