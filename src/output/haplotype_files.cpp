@@ -41,7 +41,8 @@ void WriteRows(FILE* file, const char* nameFormat) {
             size_t p = 0;
             for (int k = 0; k < run.nsites; k++)
                 if (run.isVariableSite[k] == 1) variableCodes[p++] = sequence->site[k];
-            fwrite(variableCodes.data(), 1, p, file);
+            // With no variable site the buffer is empty and has no storage.
+            if (p > 0) fwrite(variableCodes.data(), 1, p, file);
         }
         fputc('\n', file);
     }

@@ -32,7 +32,11 @@ long long MemoryAvailable(long long step) {
     if (step <= 0) return 0;
     // Grow by doubling, then narrow down by halving: a logarithmic number of
     // probes. Sizes stay below 2^62 so that no sum overflows.
+#ifdef TARVELLO_MEMORY_PROBE_CEILING
+    const long long ceiling = TARVELLO_MEMORY_PROBE_CEILING;
+#else
     const long long ceiling = (long long)1 << 62;
+#endif
     long long found = 0;
     long long size = step;
     while (size <= ceiling - found && CanAllocate(found + size)) {
