@@ -117,46 +117,61 @@ void StoreSiteCode(SequenceRecord* alignment, int taxon, int site, int ch) {
 
 namespace {
 
-// The length of the run of plain nucleotides at the start of bytes (at most
-// count), copied upper-cased into site.
-size_t CopyNucleotides(const unsigned char* bytes, size_t count, char* site) {
+// Copies the run of plain codes at the start of bytes (at most count) into
+// site, nucleotides upper-cased, and sets the gap and missing flags of the
+// sites that hold - or ?. Returns the length of the run.
+size_t CopyPlainCodes(const unsigned char* bytes, size_t count, char* site, int* isGapped, int* isMissing) {
     size_t i = 0;
 #ifdef __SSE2__
     // Sixteen bytes at a time: clearing bit 5 upper-cases a to z and maps no
-    // other byte onto A, C, G or T.
-    const __m128i caseBit = _mm_set1_epi8((char)0xDF);
+    // other byte onto A, C, G or T; - and ? are compared as they stand.
+    const __m128i caseBit = _mm_set1_epi8(0x20);
     for (; i + 16 <= count; i += 16) {
-        __m128i upper = _mm_and_si128(_mm_loadu_si128((const __m128i*)(bytes + i)), caseBit);
+        __m128i raw = _mm_loadu_si128((const __m128i*)(bytes + i));
+        __m128i upper = _mm_andnot_si128(caseBit, raw);
         __m128i isNucleotide = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(upper, _mm_set1_epi8('A')),
                                                          _mm_cmpeq_epi8(upper, _mm_set1_epi8('C'))),
                                             _mm_or_si128(_mm_cmpeq_epi8(upper, _mm_set1_epi8('G')),
                                                          _mm_cmpeq_epi8(upper, _mm_set1_epi8('T'))));
-        unsigned found = (unsigned)_mm_movemask_epi8(isNucleotide);
-        if (found != 0xFFFF) {
-            size_t run = (size_t)__builtin_ctz(~found);
-            for (size_t k = 0; k < run; k++) site[i + k] = (char)(bytes[i + k] & 0xDF);
-            return i + run;
-        }
-        _mm_storeu_si128((__m128i*)(site + i), upper);
+        unsigned gaps = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(raw, _mm_set1_epi8('-')));
+        unsigned missing = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(raw, _mm_set1_epi8('?')));
+        unsigned plain = (unsigned)_mm_movemask_epi8(isNucleotide) | gaps | missing;
+        if (plain != 0xFFFF) break;
+        _mm_storeu_si128((__m128i*)(site + i), _mm_andnot_si128(_mm_and_si128(isNucleotide, caseBit), raw));
+        for (; gaps != 0; gaps &= gaps - 1) isGapped[i + (size_t)__builtin_ctz(gaps)] = 1;
+        for (; missing != 0; missing &= missing - 1) isMissing[i + (size_t)__builtin_ctz(missing)] = 1;
     }
 #endif
     for (; i < count; i++) {
-        unsigned char code = nucleotideTable.upper[bytes[i]];
-        if (code == 0) break;
-        site[i] = (char)code;
+        unsigned char ch = bytes[i];
+        unsigned char code = nucleotideTable.upper[ch];
+        if (code != 0) {
+            site[i] = (char)code;
+        } else if (ch == '-') {
+            site[i] = '-';
+            isGapped[i] = 1;
+        } else if (ch == '?') {
+            site[i] = '?';
+            isMissing[i] = 1;
+        } else {
+            break;
+        }
     }
     return i;
 }
 
 }  // namespace
 
-int StoreNucleotideRun(TextStream* in, char* site, int position, int limit) {
+int StorePlainCodes(TextStream* in, SequenceRecord* alignment, int taxon, int position, int limit) {
+    char* site = alignment[taxon].site;
+    int* isGapped = alignment[0].isGapped;
+    int* isMissing = alignment[0].isMissing;
     while (position < limit) {
         const unsigned char* bytes;
         size_t available = TextAvailable(in, &bytes);
         size_t room = (size_t)(limit - position);
         size_t count = available < room ? available : room;
-        size_t copied = CopyNucleotides(bytes, count, site + position);
+        size_t copied = CopyPlainCodes(bytes, count, site + position, isGapped + position, isMissing + position);
         TextSkip(in, copied);
         position += (int)copied;
         if (copied < available || available == 0) break;

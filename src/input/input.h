@@ -49,10 +49,12 @@ int IsCharInString(int ch, const char* text);
 // site's flags; any code but A C G T - ? becomes ?.
 void StoreSiteCode(SequenceRecord* alignment, int taxon, int site, int ch);
 
-// Stores the plain nucleotides (A C G T, either case) that come next in the
-// input, upper-cased, from site position on, up to limit; stops before the
-// first other character. Returns the position reached. A fast path for the
-// readers: such codes need no flags and no other handling.
-int StoreNucleotideRun(TextStream* in, char* site, int position, int limit);
+// Stores the plain codes that come next in the input (A C G T in either
+// case, upper-cased, and the gap and missing codes - and ?, which also set
+// their sites' flags) into the taxon's row from site position on, up to
+// limit; stops before the first other character. Returns the position
+// reached. A fast path for the readers: these codes need no look at the
+// first sequence.
+int StorePlainCodes(TextStream* in, SequenceRecord* alignment, int taxon, int position, int limit);
 
 #endif

@@ -138,7 +138,7 @@ int ReadMatrixRows(TextStream* in, SequenceRecord* alignment, int ntaxa, int nsi
         int codes = 0;
         while (ch != TEXT_EOF && codes < nsites && ch != ';') {
             if (!IsWhiteSpace(ch)) StoreSiteCode(alignment, t, codes++, ch);
-            codes = StoreNucleotideRun(in, alignment[t].site, codes, nsites);
+            codes = StorePlainCodes(in, alignment, t, codes, nsites);
             ch = GetCharSkippingComments(in);
         }
         if (codes < nsites) {

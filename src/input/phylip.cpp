@@ -60,9 +60,8 @@ void ReadHeader(TextStream* in, int* ntaxa, int* nsites) {
 // feed, a carriage return or the end of the input). Codes past nsites are
 // counted but not stored. Returns the position after the last code.
 long long ReadRowCodes(TextStream* in, SequenceRecord* alignment, int taxon, long long position, int nsites) {
-    char* site = alignment[taxon].site;
     for (;;) {
-        if (position < nsites) position = StoreNucleotideRun(in, site, (int)position, nsites);
+        if (position < nsites) position = StorePlainCodes(in, alignment, taxon, (int)position, nsites);
         int ch = TextGetChar(in);
         if (ch == TEXT_EOF || ch == '\n' || ch == '\r') return position;
         if (ch == ' ' || ch == '\t' || ch == '\v' || ch == '\f') continue;

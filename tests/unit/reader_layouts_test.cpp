@@ -13,7 +13,7 @@ namespace {
 // Mostly nucleotides in either case; now and then a gap, missing data, a
 // match dot or some other code.
 std::vector<std::string> RandomRawRows(std::mt19937* random, int ntaxa, int nsites) {
-    const std::string nucleotides = "ACGTacgt", others = "-?.NnRy0*";
+    const std::string nucleotides = "ACGTacgt", others = "-?-?-?.NnRy0*";
     std::uniform_int_distribution<int> percent(0, 99);
     std::uniform_int_distribution<size_t> nucleotide(0, nucleotides.size() - 1), other(0, others.size() - 1);
     std::vector<std::string> rows((size_t)ntaxa);
