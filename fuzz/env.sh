@@ -3,19 +3,22 @@
 # FUZZ_WORK     folder for builds and fuzzer output (kept out of the repo)
 # FUZZ_SRC      source tree to build (default: this repository)
 # FUZZ_ALLOC_MB largest single allocation the sanitizer grants, in MB
+# FUZZ_PROBE_CEILING bound of the memory probe of the error block, in bytes
 #
-# Why FUZZ_ALLOC_MB: every fatal-error block probes the heap for the
-# largest block it could get, by doubling and halving requests. Under
-# AddressSanitizer each probe maps and poisons its shadow, which takes
-# about a minute on a machine with 24 GB when nothing caps it. Capping a
-# single request at 64 MB keeps an error run near 50 ms and still grants
-# every block a run can need (the largest is the alignment itself,
+# Why FUZZ_ALLOC_MB and the probe bound: every fatal-error block probes the
+# heap for the largest block it could get, by doubling and halving
+# requests. Under AddressSanitizer each probe maps and poisons its shadow,
+# so the fuzzing builds bound the probe at 1 MiB (FUZZ_PROBE_CEILING) and
+# an error run stays near a few milliseconds; most fuzzed inputs end in an
+# error. FUZZ_ALLOC_MB caps any single allocation as a safety net; it still
+# grants every block a run can need (the largest is the alignment itself,
 # 1000 x 50000 bytes = 50 MB).
 
 FUZZ_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 FUZZ_SRC="${FUZZ_SRC:-$(cd "$FUZZ_DIR/.." && pwd)}"
 FUZZ_WORK="${FUZZ_WORK:-/tmp/fuzz-work}"
 FUZZ_ALLOC_MB="${FUZZ_ALLOC_MB:-64}"
+FUZZ_PROBE_CEILING="${FUZZ_PROBE_CEILING:-1048576}"
 
 ASAN_BUILD="$FUZZ_WORK/build-afl-asan"
 CMPLOG_BUILD="$FUZZ_WORK/build-afl-cmplog"
@@ -59,7 +62,8 @@ fuzz_build() {
     # UBSan report).
     if [ ! -f "$ASAN_BUILD/CMakeCache.txt" ]; then
         cmake -S "$FUZZ_SRC" -B "$ASAN_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-            -DCMAKE_CXX_COMPILER=afl-clang-fast++ -DTARVELLO_TESTS=OFF -DTARVELLO_SANITIZE=ON >/dev/null
+            -DCMAKE_CXX_COMPILER=afl-clang-fast++ -DTARVELLO_TESTS=OFF -DTARVELLO_SANITIZE=ON \
+            -DTARVELLO_MEMORY_PROBE_CEILING="$FUZZ_PROBE_CEILING" >/dev/null
     fi
     AFL_QUIET=1 cmake --build "$ASAN_BUILD" --target tarvello -j 8 >"$FUZZ_WORK/build-asan.log" 2>&1 ||
         { cat "$FUZZ_WORK/build-asan.log"; return 1; }
@@ -67,7 +71,8 @@ fuzz_build() {
     # which values the program compares its input with.
     if [ ! -f "$CMPLOG_BUILD/CMakeCache.txt" ]; then
         cmake -S "$FUZZ_SRC" -B "$CMPLOG_BUILD" -DCMAKE_BUILD_TYPE=Release \
-            -DCMAKE_CXX_COMPILER=afl-clang-fast++ -DTARVELLO_TESTS=OFF >/dev/null
+            -DCMAKE_CXX_COMPILER=afl-clang-fast++ -DTARVELLO_TESTS=OFF \
+            -DTARVELLO_MEMORY_PROBE_CEILING="$FUZZ_PROBE_CEILING" >/dev/null
     fi
     AFL_LLVM_CMPLOG=1 AFL_QUIET=1 cmake --build "$CMPLOG_BUILD" --target tarvello -j 8 \
         >"$FUZZ_WORK/build-cmplog.log" 2>&1 || { cat "$FUZZ_WORK/build-cmplog.log"; return 1; }
