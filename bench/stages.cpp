@@ -38,13 +38,7 @@ int main(int argc, char** argv) {
     if (!report || !diagnostics) return 1;
 
     Clock::time_point t0 = Clock::now();
-    run.settings.connectionLimit = 0;
-    run.settings.printAlignment = 0;
-    run.settings.printAllSites = 1;
-    run.settings.gapsAsFifthState = 1;
-    run.settings.countMissing = 1;
-    run.settings.exportNexus = 0;
-    run.hasWarnings = 0;
+    SetDefaultSettings();
     run.errorStream = diagnostics;
     run.reportStream = report;
 

@@ -23,16 +23,6 @@ using Clock = std::chrono::steady_clock;
 // readings stay small enough to be exact in single precision.
 const Clock::time_point processStart = Clock::now();
 
-void SetDefaultSettings() {
-    run.settings.connectionLimit = 0;
-    run.settings.printAlignment = 0;
-    run.settings.printAllSites = 1;
-    run.settings.gapsAsFifthState = 1;
-    run.settings.countMissing = 1;
-    run.settings.exportNexus = 0;
-    run.hasWarnings = 0;
-}
-
 // The haplotype file name is the input path followed by ".haps", whatever
 // the format; only the buffer of the chosen format is formed.
 void FormHaplotypeFileName() {
@@ -66,6 +56,16 @@ void PrintProcessingTime(float seconds) {
 }
 
 }  // namespace
+
+void SetDefaultSettings() {
+    run.settings.connectionLimit = 0;
+    run.settings.printAlignment = 0;
+    run.settings.printAllSites = 1;
+    run.settings.gapsAsFifthState = 1;
+    run.settings.countMissing = 1;
+    run.settings.exportNexus = 0;
+    run.hasWarnings = 0;
+}
 
 long long ElapsedMilliseconds() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - processStart).count();

@@ -68,6 +68,8 @@ extern char messageBuffer[104];
 // driver.cpp
 int RunMain(int argc, char** argv);
 void OpenInputFile(int argc, char** argv);
+// The settings a run starts with, before ReadArguments; no warnings yet.
+void SetDefaultSettings();
 long long ElapsedMilliseconds();
 
 // options.cpp

@@ -40,12 +40,7 @@ void AttachBytes(TextStream* stream, const std::string& bytes) {
 
 void ResetRun() {
     run = RunState{};
-    run.settings.gapsAsFifthState = 1;
-    run.settings.countMissing = 1;
-    run.settings.printAllSites = 1;
-    run.settings.printAlignment = 0;
-    run.settings.exportNexus = 0;
-    run.settings.connectionLimit = 0;
+    SetDefaultSettings();
     run.errorStream = stderr;
     run.reportStream = stdout;
 }
