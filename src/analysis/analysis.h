@@ -5,6 +5,7 @@
 #define TARVELLO_ANALYSIS_H
 
 #include <cstdint>
+#include <vector>
 #include <cstdio>
 
 struct SequenceRecord;
@@ -61,6 +62,20 @@ struct PackedRows {
 };
 
 unsigned CodeBits(unsigned char code);
+
+// A run of neighbouring columns taken from a row: columns from .. from +
+// length - 1 go to places to .. to + length - 1.
+struct ColumnRun {
+    int from, to, length;
+};
+
+// The runs of an increasing list of columns.
+std::vector<ColumnRun> ColumnRuns(const int* columns, int count);
+
+// Copies the runs' columns of row into out, a run at a time, so that a list
+// of mostly neighbouring columns is copied at memory speed and a sparse one
+// costs a byte a column.
+void GatherColumns(const char* row, const std::vector<ColumnRun>& runs, char* out);
 
 // Packs the given columns of every row into planes.
 PackedRows PackColumns(const SequenceRecord* alignment, int ntaxa, const int* columns, int numColumns);

@@ -212,10 +212,10 @@ PackedRows PackColumns(const SequenceRecord* alignment, int ntaxa, const int* co
     uint64_t* aligned = (uint64_t*)(((uintptr_t)rows + 31) & ~(uintptr_t)31);
     memset(rows, 0, (total + 4) * sizeof(uint64_t));
 
+    const std::vector<ColumnRun> runs = ColumnRuns(columns, numColumns);
     std::vector<unsigned char> gathered((size_t)numColumns);
     for (int t = 0; t < ntaxa; t++) {
-        const unsigned char* site = (const unsigned char*)alignment[t].site;
-        for (int q = 0; q < numColumns; q++) gathered[q] = site[columns[q]];
+        GatherColumns(alignment[t].site, runs, (char*)gathered.data());
         uint64_t* planes = aligned + (size_t)t * 3 * words;
         for (int w = 0; w * 64 < numColumns; w++) {
             int count = numColumns - w * 64 < 64 ? numColumns - w * 64 : 64;

@@ -53,29 +53,10 @@ SequenceRecord* GetVariableSites(SequenceRecord* alignment, int gapsAsFifthState
         if (alignment->isAmbiguous[k] == 1) varAlignment->isAmbiguous[places] = 1;
         position[places++] = k;
     }
-    // Variable sites come in runs of neighbouring columns; each run is copied
-    // whole, so that an alignment where most columns vary is copied at
-    // memory speed and a sparse one costs a byte per variable site.
-    struct Run {
-        int from, to, length;
-    };
-    std::vector<Run> runs;
-    for (int p = 0; p < places; p++) {
-        if (!runs.empty() && runs.back().from + runs.back().length == position[p])
-            runs.back().length++;
-        else
-            runs.push_back({position[p], p, 1});
-    }
+    const std::vector<ColumnRun> runs = ColumnRuns(position, places);
     for (int s = 0; s < ntaxa && places > 0; s++) {
         memcpy(varAlignment[s].name, alignment[s].name, NAME_SIZE);
-        const char* from = alignment[s].site;
-        char* to = varAlignment[s].site;
-        for (const Run& r : runs) {
-            if (r.length == 1)
-                to[r.to] = from[r.from];
-            else
-                memcpy(to + r.to, from + r.from, (size_t)r.length);
-        }
+        GatherColumns(alignment[s].site, runs, varAlignment[s].site);
     }
 
     varAlignment->ntaxa = ntaxa;

@@ -117,10 +117,25 @@ void StoreSiteCode(SequenceRecord* alignment, int taxon, int site, int ch) {
 
 namespace {
 
+#ifdef __SSE2__
+// Sets flags[k] to 1 for each of the sixteen bytes k of hits that is 0xFF;
+// branch-free, as gaps and missing codes come in any pattern.
+inline void SetFlags(__m128i hits, int* flags) {
+    const __m128i one = _mm_set1_epi32(1);
+    __m128i low = _mm_unpacklo_epi8(hits, hits), high = _mm_unpackhi_epi8(hits, hits);
+    __m128i quarters[4] = {_mm_unpacklo_epi16(low, low), _mm_unpackhi_epi16(low, low),
+                           _mm_unpacklo_epi16(high, high), _mm_unpackhi_epi16(high, high)};
+    for (int q = 0; q < 4; q++) {
+        __m128i* at = (__m128i*)(flags + 4 * q);
+        _mm_storeu_si128(at, _mm_or_si128(_mm_loadu_si128(at), _mm_and_si128(quarters[q], one)));
+    }
+}
+#endif
+
 // Copies the run of plain codes at the start of bytes (at most count) into
 // site, nucleotides upper-cased, and sets the gap and missing flags of the
 // sites that hold - or ?. Returns the length of the run.
-size_t CopyPlainCodes(const unsigned char* bytes, size_t count, char* site, int* isGapped, int* isMissing) {
+size_t CopyPlainCodes(const unsigned char* bytes, size_t count, char* site, int* isGapped, int* isMissingSite) {
     size_t i = 0;
 #ifdef __SSE2__
     // Sixteen bytes at a time: clearing bit 5 upper-cases a to z and maps no
@@ -133,13 +148,15 @@ size_t CopyPlainCodes(const unsigned char* bytes, size_t count, char* site, int*
                                                          _mm_cmpeq_epi8(upper, _mm_set1_epi8('C'))),
                                             _mm_or_si128(_mm_cmpeq_epi8(upper, _mm_set1_epi8('G')),
                                                          _mm_cmpeq_epi8(upper, _mm_set1_epi8('T'))));
-        unsigned gaps = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(raw, _mm_set1_epi8('-')));
-        unsigned missing = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(raw, _mm_set1_epi8('?')));
+        __m128i isGap = _mm_cmpeq_epi8(raw, _mm_set1_epi8('-'));
+        __m128i isMissing = _mm_cmpeq_epi8(raw, _mm_set1_epi8('?'));
+        unsigned gaps = (unsigned)_mm_movemask_epi8(isGap);
+        unsigned missing = (unsigned)_mm_movemask_epi8(isMissing);
         unsigned plain = (unsigned)_mm_movemask_epi8(isNucleotide) | gaps | missing;
         if (plain != 0xFFFF) break;
         _mm_storeu_si128((__m128i*)(site + i), _mm_andnot_si128(_mm_and_si128(isNucleotide, caseBit), raw));
-        for (; gaps != 0; gaps &= gaps - 1) isGapped[i + (size_t)__builtin_ctz(gaps)] = 1;
-        for (; missing != 0; missing &= missing - 1) isMissing[i + (size_t)__builtin_ctz(missing)] = 1;
+        if (gaps != 0) SetFlags(isGap, isGapped + i);
+        if (missing != 0) SetFlags(isMissing, isMissingSite + i);
     }
 #endif
     for (; i < count; i++) {
@@ -152,7 +169,7 @@ size_t CopyPlainCodes(const unsigned char* bytes, size_t count, char* site, int*
             isGapped[i] = 1;
         } else if (ch == '?') {
             site[i] = '?';
-            isMissing[i] = 1;
+            isMissingSite[i] = 1;
         } else {
             break;
         }
