@@ -4,6 +4,7 @@
 #include "output/output.h"
 #include "run/run.h"
 
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -17,11 +18,17 @@ FILE* OpenHaplotypeFile(const char* name) {
     return file;
 }
 
-void CloseHaplotypeFile(FILE* file) {
+// Closes the haplotype file. When a write or the close failed, a partial
+// file is removed (only a regular file: a device or whatever a link leads
+// to is left as it is) and the run ends with the error.
+void CloseHaplotypeFile(FILE* file, const char* name) {
     int failed = ferror(file);
     if (fclose(file) != 0) failed = 1;
     run.reportStream = nullptr;
-    if (failed) PrintError("cannot write haplotype file");
+    if (!failed) return;
+    struct stat status;
+    if (lstat(name, &status) == 0 && S_ISREG(status.st_mode)) remove(name);
+    PrintError("cannot write haplotype file");
 }
 
 // The number of codes in every written row.
@@ -54,7 +61,7 @@ void WriteHaplotypesPhylip() {
     FILE* file = OpenHaplotypeFile(run.outfilePhy);
     fprintf(file, "%d %d\n", run.numHaplotypes, CharacterCount());
     WriteRows(file, "%-10.10s");
-    CloseHaplotypeFile(file);
+    CloseHaplotypeFile(file, run.outfilePhy);
 }
 
 void WriteHaplotypesNexus() {
@@ -65,5 +72,5 @@ void WriteHaplotypesNexus() {
             run.numHaplotypes, CharacterCount());
     WriteRows(file, "%-20.20s ");
     fprintf(file, "\t;\nEND;\n\n");
-    CloseHaplotypeFile(file);
+    CloseHaplotypeFile(file, run.outfileNex);
 }

@@ -44,6 +44,9 @@ std::string ApplyNote(const std::string& note, CaseRow* testCase) {
     } else if (key == "haps" &&
                (value == "directory" || value == "/dev/full" || value == "missing-folder" || value == "stale")) {
         testCase->hapsSetup = value;
+    } else if (key == "file-size-limit" && !value.empty() &&
+               value.find_first_not_of("0123456789") == std::string::npos) {
+        testCase->fileSizeLimit = std::stol(value);
     } else if (key == "error" && !value.empty()) {
         testCase->expectedError = value;
     } else {

@@ -36,6 +36,7 @@ struct CaseRow {
     std::vector<std::string> arguments;
     std::string stdoutDevice;   // empty: captured
     std::string hapsSetup;      // empty, "directory", "/dev/full", "missing-folder" or "stale"
+    long fileSizeLimit = 0;     // bytes a file the run writes may reach; 0: no limit
     std::string expectedError;  // empty: no error asserted beyond the golden files
 };
 

@@ -80,7 +80,8 @@ CaseOutcome RunCase(const CaseRow& testCase, const std::string& folder, int dept
         PrepareHaplotypePath(testCase.hapsSetup, folder + "/" + outcome.hapsName);
     }
     arguments.insert(arguments.end(), testCase.arguments.begin(), testCase.arguments.end());
-    outcome.run = RunProgram(TARVELLO_BINARY, arguments, folder, testCase.stdoutDevice, RUN_TIMEOUT_SECONDS);
+    outcome.run = RunProgram(TARVELLO_BINARY, arguments, folder, testCase.stdoutDevice, RUN_TIMEOUT_SECONDS,
+                             testCase.fileSizeLimit);
     return outcome;
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -40,8 +41,14 @@ namespace {
 // In the child: never returns.
 [[noreturn]] void StartProgram(const std::string& binary, const std::vector<std::string>& arguments,
                                const std::string& folder, const std::string& stdoutPath,
-                               const std::string& stderrPath) {
+                               const std::string& stderrPath, long fileSizeLimit) {
     if (chdir(folder.c_str()) != 0) _exit(126);
+    if (fileSizeLimit > 0) {
+        // Writes past the limit then fail with EFBIG instead of raising SIGXFSZ.
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {(rlim_t)fileSizeLimit, (rlim_t)fileSizeLimit};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
     int in = open("/dev/null", O_RDONLY);
     int out = open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int err = open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -67,7 +74,8 @@ namespace {
 }  // namespace
 
 ProgramRun RunProgram(const std::string& binary, const std::vector<std::string>& arguments,
-                      const std::string& folder, const std::string& stdoutDevice, int timeoutSeconds) {
+                      const std::string& folder, const std::string& stdoutDevice, int timeoutSeconds,
+                      long fileSizeLimit) {
     ProgramRun result;
     // The captures live beside the folder, not in it, so that the folder
     // holds only what the program leaves there.
@@ -79,7 +87,7 @@ ProgramRun RunProgram(const std::string& binary, const std::vector<std::string>&
         result.failure = std::string("fork failed: ") + strerror(errno);
         return result;
     }
-    if (child == 0) StartProgram(binary, arguments, folder, stdoutPath, stderrPath);
+    if (child == 0) StartProgram(binary, arguments, folder, stdoutPath, stderrPath, fileSizeLimit);
 
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
     int waitStatus = 0;

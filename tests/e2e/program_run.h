@@ -16,9 +16,12 @@ struct ProgramRun {
 
 // Runs binary with the arguments (argv[1] on) in folder. Standard output
 // goes to stdoutDevice instead of being captured when that is not empty.
-// A run that takes longer than timeoutSeconds is killed.
+// A run that takes longer than timeoutSeconds is killed. fileSizeLimit > 0
+// caps the size of every file the program writes (writes past it fail, as
+// on a full disk); the captures of small runs stay below it.
 ProgramRun RunProgram(const std::string& binary, const std::vector<std::string>& arguments,
-                      const std::string& folder, const std::string& stdoutDevice, int timeoutSeconds);
+                      const std::string& folder, const std::string& stdoutDevice, int timeoutSeconds,
+                      long fileSizeLimit = 0);
 
 std::string ReadWholeFile(const std::string& path);
 bool WriteWholeFile(const std::string& path, const std::string& bytes);
