@@ -59,9 +59,8 @@ int main(int argc, char** argv) {
     Clock::time_point tRead = Clock::now();
 
     PrintRunSettings(run.reportStream);
-    SequenceRecord* varAlignment =
-        GetVariableSites(run.alignment, run.settings.gapsAsFifthState, run.settings.countMissing);
-    run.numVariableSites = varAlignment->nsites;
+    run.varAlignment = GetVariableSites(run.alignment, run.settings.gapsAsFifthState, run.settings.countMissing);
+    run.numVariableSites = run.varAlignment->nsites;
     Clock::time_point tVariable = Clock::now();
 
     ComputeDistances();

@@ -5,7 +5,6 @@
 #include "run/run.h"
 
 #include <sys/stat.h>
-#include <vector>
 
 namespace {
 
@@ -34,23 +33,16 @@ void CloseHaplotypeFile(FILE* file, const char* name) {
 // The number of codes in every written row.
 int CharacterCount() { return run.settings.printAllSites == 1 ? run.nsites : run.numVariableSites; }
 
-// Writes the representatives' rows, each after its name field.
+// Writes the representatives' rows, each after its name field: the whole
+// row, or its codes at the variable sites, which the reduced alignment
+// holds in order.
 void WriteRows(FILE* file, const char* nameFormat) {
-    std::vector<char> variableCodes;
-    if (run.settings.printAllSites != 1) variableCodes.resize((size_t)run.numVariableSites);
+    const SequenceRecord* rows = run.settings.printAllSites == 1 ? run.alignment : run.varAlignment;
+    const size_t codes = (size_t)CharacterCount();
     for (int t = 0; t < run.ntaxa; t++) {
         if (run.uniqueSeq[t] != 1) continue;
-        const SequenceRecord* sequence = &run.alignment[t];
-        fprintf(file, nameFormat, sequence->name);
-        if (run.settings.printAllSites == 1) {
-            fwrite(sequence->site, 1, (size_t)run.nsites, file);
-        } else {
-            size_t p = 0;
-            for (int k = 0; k < run.nsites; k++)
-                if (run.isVariableSite[k] == 1) variableCodes[p++] = sequence->site[k];
-            // With no variable site the buffer is empty and has no storage.
-            if (p > 0) fwrite(variableCodes.data(), 1, p, file);
-        }
+        fprintf(file, nameFormat, run.alignment[t].name);
+        if (codes > 0) fwrite(rows[t].site, 1, codes, file);
         fputc('\n', file);
     }
 }

@@ -112,9 +112,8 @@ int RunMain(int argc, char** argv) {
 
     PrintRunSettings(run.reportStream);
 
-    SequenceRecord* varAlignment =
-        GetVariableSites(run.alignment, run.settings.gapsAsFifthState, run.settings.countMissing);
-    run.numVariableSites = varAlignment->nsites;
+    run.varAlignment = GetVariableSites(run.alignment, run.settings.gapsAsFifthState, run.settings.countMissing);
+    run.numVariableSites = run.varAlignment->nsites;
     ComputeDistances();
     FindHaplotypes();
 

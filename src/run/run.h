@@ -45,7 +45,8 @@ struct RunState {
     int ntaxa;                  // driver, from the alignment
     int nsites;                 // driver, from the alignment
 
-    int numVariableSites;  // driver, from GetVariableSites
+    SequenceRecord* varAlignment;  // driver, from GetVariableSites: the rows at the variable sites
+    int numVariableSites;          // driver, from GetVariableSites
     int* isVariableSite;   // GetVariableSites: nsites flags
 
     int** distance;      // ComputeDistances: ntaxa x ntaxa
