@@ -15,8 +15,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <string>
 
 namespace {
 
@@ -49,13 +47,7 @@ int main(int argc, char** argv) {
     run.ntaxa = run.alignment->ntaxa;
     run.nsites = run.alignment->nsites;
     ReadArguments(argc, argv);
-    std::string hapsName = std::string(argv[1]) + ".haps";
-    char* name = AllocateCharVector((long long)hapsName.size() + 50, "outfile");
-    strcpy(name, hapsName.c_str());
-    if (run.settings.exportNexus)
-        run.outfileNex = name;
-    else
-        run.outfilePhy = name;
+    FormHaplotypeFileName();
     Clock::time_point tRead = Clock::now();
 
     PrintRunSettings(run.reportStream);

@@ -23,20 +23,6 @@ using Clock = std::chrono::steady_clock;
 // readings stay small enough to be exact in single precision.
 const Clock::time_point processStart = Clock::now();
 
-// The haplotype file name is the input path followed by ".haps", whatever
-// the format; only the buffer of the chosen format is formed.
-void FormHaplotypeFileName() {
-    size_t length = strlen(run.infile) + strlen(".haps") + 1;
-    if (length < 50) length = 50;
-    const char* label = run.settings.exportNexus ? "outfileNex" : "outfilePhy";
-    char* name = AllocateCharVector((long long)length, label);
-    strcpy(name, run.infile);
-    strcat(name, ".haps");
-    if (run.settings.exportNexus)
-        run.outfileNex = name;
-    else
-        run.outfilePhy = name;
-}
 
 void EchoAlignment() {
     FILE* err = run.errorStream;
@@ -56,6 +42,21 @@ void PrintProcessingTime(float seconds) {
 }
 
 }  // namespace
+
+// The haplotype file name is the input path followed by ".haps", whatever
+// the format; only the buffer of the chosen format is formed.
+void FormHaplotypeFileName() {
+    size_t length = strlen(run.infile) + strlen(".haps") + 1;
+    if (length < 50) length = 50;
+    const char* label = run.settings.exportNexus ? "outfileNex" : "outfilePhy";
+    char* name = AllocateCharVector((long long)length, label);
+    strcpy(name, run.infile);
+    strcat(name, ".haps");
+    if (run.settings.exportNexus)
+        run.outfileNex = name;
+    else
+        run.outfilePhy = name;
+}
 
 void SetDefaultSettings() {
     run.settings.connectionLimit = 0;

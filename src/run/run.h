@@ -71,6 +71,8 @@ int RunMain(int argc, char** argv);
 void OpenInputFile(int argc, char** argv);
 // The settings a run starts with, before ReadArguments; no warnings yet.
 void SetDefaultSettings();
+// Forms the haplotype file name of the chosen format: the input path + ".haps".
+void FormHaplotypeFileName();
 long long ElapsedMilliseconds();
 
 // options.cpp
