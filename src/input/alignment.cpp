@@ -1,5 +1,6 @@
 // The alignment record, the site-code rule and input detection.
 #include "input/input.h"
+#include "input/readings.h"
 #include "run/run.h"
 #include "run/text_stream.h"
 
@@ -40,6 +41,15 @@ SequenceRecord* AllocateAlignment(int ntaxa, int nsites, const char* label) {
     records[0].isAmbiguous = AllocateIntVector(nsites, "alignment.isAmbiguous");
     records[0].isMissing = AllocateIntVector(nsites, "alignment.isMissing");
     return records;
+}
+
+void FreeAlignment(SequenceRecord* alignment) {
+    free(alignment[0].isGapped);
+    free(alignment[0].isAmbiguous);
+    free(alignment[0].isMissing);
+    free(alignment[0].name);
+    free(alignment[0].site);
+    free(alignment);
 }
 
 int IsCharInString(int ch, const char* text) {
@@ -214,10 +224,10 @@ SequenceRecord* ReadAlignment(TextStream* in) {
     char* line = AllocateCharVector(NAME_SIZE, "string");
     ReadLine(in, line, NAME_SIZE);
     if (TextAtEnd(in)) PrintError("input file seems empty");
-
-    SequenceRecord* alignment = strstr(line, "#NEXUS") != nullptr ? ReadNexus(in) : ReadPhylip(in);
-
+    int isNexus = strstr(line, "#NEXUS") != nullptr;
     free(line);
+
+    SequenceRecord* alignment = ReadAnyDialect(in, isNexus);
     TextClose(in);
     return alignment;
 }

@@ -5,6 +5,7 @@
 // Comments in square brackets are passed over everywhere but on the first
 // two lines.
 #include "input/input.h"
+#include "input/readings.h"
 #include "run/run.h"
 #include "run/text_stream.h"
 
@@ -14,7 +15,7 @@ namespace {
 
 const int WORD_SIZE = 256;
 
-[[noreturn]] void EndBeforeMatrix() { PrintError("unexpected end of file before MATRIX"); }
+[[noreturn]] void EndBeforeMatrix() { RefuseReading("unexpected end of file before MATRIX"); }
 
 // Reads up to and including the next ]; an unclosed comment runs to the end.
 void SkipComment(TextStream* in) {
@@ -102,7 +103,7 @@ void ReadHeader(TextStream* in, Counts* counts) {
 }
 
 void CheckCounts(const Counts* counts) {
-    if (!counts->hasTaxa || !counts->hasSites) PrintError("could not find NTAX and NCHAR before MATRIX");
+    if (!counts->hasTaxa || !counts->hasSites) RefuseReading("could not find NTAX and NCHAR before MATRIX");
     if (counts->ntaxa > MAX_TAXA) {
         snprintf(messageBuffer, sizeof messageBuffer,
                  "The number of (%d) sequences exceeds the current limit (MAX_TAXA = %d)", counts->ntaxa,
@@ -123,7 +124,7 @@ int ReadMatrixRows(TextStream* in, SequenceRecord* alignment, int ntaxa, int nsi
     for (int t = 0; t < ntaxa; t++) {
         do ch = GetCharSkippingComments(in);
         while (ch != TEXT_EOF && IsWhiteSpace(ch));
-        if (ch == TEXT_EOF) PrintError("there are less sequences than expected");
+        if (ch == TEXT_EOF) RefuseReading("there are less sequences than expected");
 
         // Names longer than 49 characters are cut; the rest is still name.
         char* name = alignment[t].name;
@@ -133,7 +134,7 @@ int ReadMatrixRows(TextStream* in, SequenceRecord* alignment, int ntaxa, int nsi
             ch = GetCharSkippingComments(in);
         }
         while (ch != TEXT_EOF && IsWhiteSpace(ch)) ch = GetCharSkippingComments(in);
-        if (ch == TEXT_EOF) PrintError("unexpected end of file");
+        if (ch == TEXT_EOF) RefuseReading("unexpected end of file");
 
         int codes = 0;
         while (ch != TEXT_EOF && codes < nsites && ch != ';') {
@@ -143,11 +144,11 @@ int ReadMatrixRows(TextStream* in, SequenceRecord* alignment, int ntaxa, int nsi
         }
         if (codes < nsites) {
             snprintf(messageBuffer, sizeof messageBuffer, "sequence %d is shorter than expected", t + 1);
-            PrintError(messageBuffer);
+            RefuseReading(messageBuffer);
         }
         if (ch == TEXT_EOF || !IsWhiteSpace(ch)) {
             snprintf(messageBuffer, sizeof messageBuffer, "sequence %d is longer or shorter than expected", t + 1);
-            PrintError(messageBuffer);
+            RefuseReading(messageBuffer);
         }
     }
     return ch;
@@ -158,7 +159,7 @@ void CheckMatrixEnd(TextStream* in, int ch) {
     while (ch != TEXT_EOF && IsWhiteSpace(ch)) {
         ch = GetCharSkippingComments(in);
         if (ch == TEXT_EOF) return;
-        if (!IsWhiteSpace(ch) && ch != ';') PrintError("there are more sequences than expected");
+        if (!IsWhiteSpace(ch) && ch != ';') RefuseReading("there are more sequences than expected");
     }
 }
 
@@ -172,8 +173,10 @@ SequenceRecord* ReadNexus(TextStream* in) {
     SequenceRecord* alignment = AllocateAlignment(counts.ntaxa, counts.nsites, "alignment");
     alignment->ntaxa = counts.ntaxa;
     alignment->nsites = counts.nsites;
+    RefusalGuard guard = {alignment};
 
     int after = ReadMatrixRows(in, alignment, counts.ntaxa, counts.nsites);
     CheckMatrixEnd(in, after);
+    guard.alignment = nullptr;
     return alignment;
 }

@@ -1,6 +1,7 @@
 // The PHYLIP reader: a header line with the two counts, then one or more
 // blocks of rows (names in the first block only), sequential or interleaved.
 #include "input/input.h"
+#include "input/readings.h"
 #include "run/run.h"
 #include "run/text_stream.h"
 
@@ -41,7 +42,7 @@ void ReadHeader(TextStream* in, int* ntaxa, int* nsites) {
     int scanned = ScanHeaderInt(header, &cursor, ntaxa);
     if (scanned == 1) scanned += ScanHeaderInt(header, &cursor, nsites);
 
-    if (scanned < 2) PrintError("the input file does not seem to be a valid Phylip file");
+    if (scanned < 2) RefuseReading("the input file does not seem to be a valid Phylip file");
     if (*ntaxa <= 0) PrintError("number of taxa is <= 0");
     if (*nsites <= 0) PrintError("number of sites is <= 0");
     if (*ntaxa > MAX_TAXA) {
@@ -90,6 +91,7 @@ SequenceRecord* ReadPhylip(TextStream* in) {
     SequenceRecord* alignment = AllocateAlignment(ntaxa, nsites, "alignment");
     alignment->ntaxa = ntaxa;
     alignment->nsites = nsites;
+    RefusalGuard guard = {alignment};
 
     int ch = TextGetChar(in);
     while (IsWhiteSpace(ch)) ch = TextGetChar(in);
@@ -107,7 +109,7 @@ SequenceRecord* ReadPhylip(TextStream* in) {
     int afterRow = TEXT_EOF;
 
     while (position < nsites) {
-        if (TextAtEnd(in)) PrintError("there seems to be less taxa than expected");
+        if (TextAtEnd(in)) RefuseReading("there seems to be less taxa than expected");
         if (blockCount == 0) TextScanWord(in, alignment[taxon].name, NAME_SIZE);
         position = ReadRowCodes(in, alignment, taxon, position, nsites);
         afterRow = SkipLineEnds(in);
@@ -127,11 +129,11 @@ SequenceRecord* ReadPhylip(TextStream* in) {
             continue;
         }
         blockCount++;
-        if (position > nsites) PrintError("some sequence could be longer than expected");
+        if (position > nsites) RefuseReading("some sequence could be longer than expected");
         if (unequalRow >= 0) {
             snprintf(messageBuffer, sizeof messageBuffer, "block %d: sequence %d has %lld sites, sequence %d has %lld",
                      blockCount, 1, firstRowLength, unequalRow + 1, unequalRowLength);
-            PrintError(messageBuffer);
+            RefuseReading(messageBuffer);
         }
         taxon = 0;
         blockStart = position;
@@ -143,7 +145,8 @@ SequenceRecord* ReadPhylip(TextStream* in) {
     if (!TextAtEnd(in) && IsWhiteSpace(afterRow)) {
         ch = TextGetChar(in);
         while (IsWhiteSpace(ch)) ch = TextGetChar(in);
-        if (ch != TEXT_EOF) PrintError("there might be more taxa than expected");
+        if (ch != TEXT_EOF) RefuseReading("there might be more taxa than expected");
     }
+    guard.alignment = nullptr;
     return alignment;
 }

@@ -85,8 +85,13 @@ void OpenInputFile(int argc, char** argv) {
     // layer. A directory opens but cannot be read, so it is refused here.
     struct stat status;
     if (freopen(run.infile, "r", stdin) == nullptr || fstat(fileno(stdin), &status) != 0 ||
-        S_ISDIR(status.st_mode) || TextAttach(&inputText, fileno(stdin)) != 0)
+        S_ISDIR(status.st_mode))
         PrintError("cannot open input file");
+    if (TextAttach(&inputText, fileno(stdin)) != 0) {
+        snprintf(messageBuffer, sizeof messageBuffer, "Could not allocate %s (%zu bytes)", "inputBuffer",
+                 TEXT_BLOCK_SIZE);
+        PrintError(messageBuffer);
+    }
     run.inputStream = &inputText;
 }
 

@@ -1,33 +1,51 @@
 #include "run/text_stream.h"
+#include "run/run.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-const size_t TEXT_BLOCK_SIZE = 1 << 20;
-
-// Reads the next block of the file behind the unread bytes. The buffer is
-// compacted only when it is full, so the start of a small file stays in it
-// (rewinding then needs no seek, which also serves pipes). Returns the
-// number of bytes added (0 at the end of the file or on a read error).
-size_t Refill(TextStream* stream) {
-    if (stream->fd < 0) return 0;
-    if (stream->length == stream->bufferCapacity) {
+// Makes room for another block behind the buffered bytes. A seekable file
+// drops the bytes already handed out, once the buffer is full, so the start
+// of a small file stays in it (rewinding it then needs no seek); an input
+// that cannot seek keeps them all and doubles the buffer instead.
+void MakeRoom(TextStream* stream) {
+    if (stream->length < stream->bufferCapacity) return;
+    if (!stream->keepsEverything) {
         size_t unread = stream->length - stream->position;
         if (unread > 0) memmove(stream->buffer, stream->buffer + stream->position, unread);
         stream->bufferOffset += (long long)stream->position;
         stream->position = 0;
         stream->length = unread;
+        return;
     }
+    size_t grown = stream->bufferCapacity * 2;
+    unsigned char* larger = (unsigned char*)realloc(stream->buffer, grown);
+    if (larger == nullptr) {
+        snprintf(messageBuffer, sizeof messageBuffer, "Could not allocate %s (%zu bytes)", "inputBuffer", grown);
+        PrintError(messageBuffer);
+    }
+    stream->buffer = larger;
+    stream->bufferCapacity = grown;
+}
+
+// Reads the next block of the input behind the unread bytes. Returns the
+// number of bytes added, 0 at the end of the input; a failing read ends the
+// run.
+size_t Refill(TextStream* stream) {
+    if (stream->fd < 0) return 0;
+    MakeRoom(stream);
+    size_t room = stream->bufferCapacity - stream->length;
+    if (room > TEXT_BLOCK_SIZE) room = TEXT_BLOCK_SIZE;
     for (;;) {
-        ssize_t got = read(stream->fd, stream->buffer + stream->length,
-                           stream->bufferCapacity - stream->length);
+        ssize_t got = read(stream->fd, stream->buffer + stream->length, room);
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return 0;
+        if (got < 0) PrintError("cannot read input file");
         stream->length += (size_t)got;
         return (size_t)got;
     }
@@ -38,6 +56,8 @@ size_t Refill(TextStream* stream) {
 int TextAttach(TextStream* stream, int fd) {
     stream->buffer = (unsigned char*)malloc(TEXT_BLOCK_SIZE);
     if (stream->buffer == nullptr) return -1;
+    struct stat status;
+    stream->keepsEverything = !(fstat(fd, &status) == 0 && S_ISREG(status.st_mode));
     stream->fd = fd;
     stream->bufferCapacity = TEXT_BLOCK_SIZE;
     stream->length = 0;

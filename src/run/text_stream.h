@@ -8,10 +8,15 @@
 // CR LF input reaches the readers as single line feeds; a lone carriage
 // return passes through unchanged.
 //
-// End of input: TEXT_EOF is returned once the file is exhausted (or a read
-// fails), and from then on atEnd stays set, like the end-of-file indicator
-// of a C stream. Pushing back a character clears it; pushing back TEXT_EOF
-// does nothing.
+// End of input: TEXT_EOF is returned once the file is exhausted, and from
+// then on atEnd stays set, like the end-of-file indicator of a C stream.
+// Pushing back a character clears it; pushing back TEXT_EOF does nothing. A
+// failing read is not an end: it ends the run with "cannot read input file".
+//
+// Rewinding: a regular file is read again from its start by seeking; any
+// other input (a pipe, a FIFO, a terminal) cannot seek, so every byte read
+// from it is kept and a rewind goes back to the first of them. Such an input
+// is therefore read exactly like the same bytes in a file.
 #ifndef TARVELLO_TEXT_STREAM_H
 #define TARVELLO_TEXT_STREAM_H
 
@@ -28,10 +33,14 @@ struct TextStream {
     long long bufferOffset;  // file offset of buffer[0]
     int atEnd;               // the end-of-input indicator
     int pushedBack;          // a pushed-back character, or TEXT_EOF for none
+    int keepsEverything;     // 1 when fd cannot seek: the buffer grows and keeps every byte
 };
 
+// The size of the first buffer, and of every read.
+const size_t TEXT_BLOCK_SIZE = 1 << 20;
+
 // Takes over fd (already open for reading). Returns 0, or -1 when the
-// buffer cannot be obtained.
+// buffer cannot be obtained (then the stream holds no buffer).
 int TextAttach(TextStream* stream, int fd);
 
 // Slow path of TextGetChar: refills, handles CR, the pushed-back slot.

@@ -5,10 +5,12 @@
 
 #include <climits>
 #include <cstring>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
-const size_t BLOCK = 1 << 20;  // the layer's read size
+const size_t BLOCK = TEXT_BLOCK_SIZE;
 
 // Every character up to the end, as the readers would see them.
 std::string ReadToEnd(TextStream* stream) {
@@ -224,6 +226,33 @@ TEST(TextStream, RewindStartsOverAndClearsTheEnd) {
         EXPECT_TRUE(second == first) << "the pushed-back q or stale bytes came back";
         TextClose(&stream);
     }
+}
+
+TEST(TextStream, APipeIsReadAgainFromItsStartAfterARewind) {
+    // A pipe cannot seek: the layer keeps what it read. Long enough that a
+    // file would have dropped its first blocks.
+    std::string input = "3 4" + std::string(BLOCK + 7, ' ') + "\r\n" + std::string(2 * BLOCK, 'A') + "\r\nend";
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    std::thread writer([&] {
+        size_t written = 0;
+        while (written < input.size()) {
+            ssize_t got = write(ends[1], input.data() + written, input.size() - written);
+            if (got <= 0) break;
+            written += (size_t)got;
+        }
+        close(ends[1]);
+    });
+    TextStream stream;
+    ASSERT_EQ(TextAttach(&stream, ends[0]), 0);
+    EXPECT_EQ(stream.keepsEverything, 1);
+    std::string first = ReadToEnd(&stream);
+    writer.join();
+    TextRewind(&stream);
+    std::string second = ReadToEnd(&stream);
+    EXPECT_EQ(first.size(), input.size() - 2);
+    EXPECT_TRUE(second == first);
+    TextClose(&stream);
 }
 
 TEST(TextStream, RewindAfterPartialRead) {
