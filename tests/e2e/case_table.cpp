@@ -49,6 +49,8 @@ std::string ApplyNote(const std::string& note, CaseRow* testCase) {
         testCase->fileSizeLimit = std::stol(value);
     } else if (key == "error" && !value.empty()) {
         testCase->expectedError = value;
+    } else if (key == "twin" && !value.empty()) {
+        testCase->twinFixture = value;
     } else {
         return "unknown note: " + note;
     }

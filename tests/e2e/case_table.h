@@ -20,6 +20,11 @@
 //            haps: stale           ... is an older, longer haplotype file
 //            error: MESSAGE        the run must end with the fatal-error block
 //                                  for MESSAGE, exit 1, no haplotype file
+//            twin: FIXTURE         FIXTURE (relative to tests/data), copied
+//                                  under the case's input name and run with
+//                                  the same arguments, gives the same
+//                                  outputs: the same alignment in another
+//                                  form reads the same
 //
 // Lines that begin with '#' and blank lines are skipped.
 #ifndef TARVELLO_E2E_CASE_TABLE_H
@@ -38,6 +43,7 @@ struct CaseRow {
     std::string hapsSetup;      // empty, "directory", "/dev/full", "missing-folder" or "stale"
     long fileSizeLimit = 0;     // bytes a file the run writes may reach; 0: no limit
     std::string expectedError;  // empty: no error asserted beyond the golden files
+    std::string twinFixture;    // empty: no twin run
 };
 
 struct CaseTable {

@@ -186,6 +186,30 @@ void CheckExpectedError(const CaseRow& testCase, const CaseOutcome& outcome, boo
     EXPECT_FALSE(hapsWritten) << "a failed run must not leave a haplotype file";
 }
 
+// Runs the twin fixture under the case's input name, with the case's
+// arguments, and compares every output with the case's own.
+void CheckTwin(const CaseRow& testCase, const CaseOutcome& outcome, const std::string& hapsPath) {
+    if (testCase.twinFixture.empty()) return;
+    SCOPED_TRACE("twin " + testCase.twinFixture);
+    std::string folder = MakeScratchFolder();
+    ASSERT_FALSE(folder.empty()) << "cannot make a scratch folder";
+    std::error_code error;
+    fs::copy_file(fs::path(TARVELLO_TEST_DATA) / testCase.twinFixture, fs::path(folder) / outcome.inputName, error);
+    ASSERT_FALSE(error) << "cannot copy the twin fixture: " << error.message();
+    std::vector<std::string> arguments = {outcome.inputName};
+    arguments.insert(arguments.end(), testCase.arguments.begin(), testCase.arguments.end());
+    ProgramRun twin = RunProgram(TARVELLO_BINARY, arguments, folder, "", RUN_TIMEOUT_SECONDS);
+    EXPECT_EQ(twin.status, outcome.run.status);
+    EXPECT_EQ(MaskReport(twin.stdoutText), MaskReport(outcome.run.stdoutText)) << "standard output differs";
+    EXPECT_EQ(MaskDiagnostics(twin.stderrText), MaskDiagnostics(outcome.run.stderrText)) << "standard error differs";
+    std::string twinHaps = folder + "/" + outcome.hapsName;
+    EXPECT_EQ(IsRegularFile(twinHaps), IsRegularFile(hapsPath));
+    if (IsRegularFile(twinHaps) && IsRegularFile(hapsPath)) {
+        EXPECT_TRUE(ReadWholeFile(twinHaps) == ReadWholeFile(hapsPath)) << "the haplotype files differ";
+    }
+    fs::remove_all(folder, error);
+}
+
 void RunGoldenCase(const CaseRow& testCase) {
     SCOPED_TRACE(testCase.where);
     std::string folder = MakeScratchFolder();
@@ -202,6 +226,7 @@ void RunGoldenCase(const CaseRow& testCase) {
     CheckOutput(expectedFolder + "/haps", hapsWritten, hapsWritten ? ReadWholeFile(hapsPath) : "",
                 "haplotype file");
     CheckExpectedError(testCase, outcome, hapsWritten);
+    CheckTwin(testCase, outcome, hapsPath);
     CheckNothingElseWritten(folder, outcome);
 
     std::error_code ignored;
