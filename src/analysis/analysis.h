@@ -41,6 +41,10 @@ void ComputeDistances();
 // representative r when distance[r][j] <= connectionLimit.
 void FindHaplotypes();
 
+// The membership rule, for the lists and the table: 1 when sequence belongs
+// to the haplotype that representative opens.
+int IsHaplotypeMember(int representative, int sequence);
+
 // The body of the warning section: the pairs that differ only by missing
 // data, or "There are no warnings". Sets run.hasWarnings.
 void CheckParadoxes(FILE* stream);

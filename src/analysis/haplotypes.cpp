@@ -30,3 +30,7 @@ void FindHaplotypes() {
     run.hapFreq = hapFreq;
     run.numHaplotypes = numHaplotypes;
 }
+
+int IsHaplotypeMember(int representative, int sequence) {
+    return sequence > representative && run.distance[representative][sequence] <= run.settings.connectionLimit;
+}

@@ -22,6 +22,9 @@ struct SequenceRecord {
     int* isGapped;     // 1 where some sequence has -
     int* isMissing;    // 1 where some sequence has ? in the input
     int* isAmbiguous;  // 1 where some code other than A C G T - ? was read
+    // Set in every record: 1 when a NEXUS reading read the name as a quoted
+    // token ('...', '' standing for one quote); the name keeps its quotes.
+    int nameQuoted;
 };
 
 // ntaxa zero-filled records with their name and site buffers, and record

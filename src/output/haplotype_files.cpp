@@ -56,6 +56,33 @@ void WriteHaplotypesPhylip() {
     CloseHaplotypeFile(file, run.outfilePhy);
 }
 
+void WriteHaplotypesFasta() {
+    FILE* file = OpenHaplotypeFile(run.outfileFasta);
+    const SequenceRecord* rows = run.settings.printAllSites == 1 ? run.alignment : run.varAlignment;
+    const size_t codes = (size_t)CharacterCount();
+    char name[NAME_SIZE];
+    for (int t = 0; t < run.ntaxa; t++) {
+        if (run.uniqueSeq[t] != 1) continue;
+        PlainName(&run.alignment[t], name);
+        fprintf(file, ">%s\n", name);
+        if (codes > 0) fwrite(rows[t].site, 1, codes, file);
+        fputc('\n', file);
+    }
+    CloseHaplotypeFile(file, run.outfileFasta);
+}
+
+void WriteMembershipTable() {
+    FILE* file = fopen(run.tableFile, "w");
+    if (file == nullptr) PrintError("cannot create table file");
+    WriteMembershipRows(file);
+    int failed = ferror(file);
+    if (fclose(file) != 0) failed = 1;
+    if (failed) {
+        remove(run.tableFile);
+        PrintError("cannot write table file");
+    }
+}
+
 void WriteHaplotypesNexus() {
     FILE* file = OpenHaplotypeFile(run.outfileNex);
     fprintf(file, "#NEXUS \n\n");

@@ -20,5 +20,19 @@ void PrintHaplotypeNames(FILE* stream);
 // or written ends the run.
 void WriteHaplotypesPhylip();
 void WriteHaplotypesNexus();
+// FASTA: > and the whole name (without the quotes of a quoted NEXUS name),
+// then the row on one line.
+void WriteHaplotypesFasta();
+
+// The membership table (-t), at the haplotype file's name + ".tsv": a header
+// line, then haplotype, frequency, sequence number, name and 1 for the
+// representative (0 for a member), one row per membership.
+void WriteMembershipTable();
+void WriteMembershipRows(FILE* file);
+
+struct SequenceRecord;
+// The name of a record as other programs take it: a name read in quotes by
+// a NEXUS reading loses its quotes ('' is one quote). out has NAME_SIZE bytes.
+void PlainName(const SequenceRecord* record, char* out);
 
 #endif

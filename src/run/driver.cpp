@@ -44,18 +44,33 @@ void PrintProcessingTime(float seconds) {
 }  // namespace
 
 // The haplotype file name is the input path followed by ".haps", whatever
-// the format; only the buffer of the chosen format is formed.
+// the format, or the path given with -o; only the buffer of the chosen
+// format is formed. The table's name is the haplotype file's + ".tsv".
 void FormHaplotypeFileName() {
-    size_t length = strlen(run.infile) + strlen(".haps") + 1;
+    const char* base = run.settings.outputPath != nullptr ? run.settings.outputPath : run.infile;
+    const char* suffix = run.settings.outputPath != nullptr ? "" : ".haps";
+    size_t length = strlen(base) + strlen(suffix) + 1;
     if (length < 50) length = 50;
-    const char* label = run.settings.exportNexus ? "outfileNex" : "outfilePhy";
+    const char* label = run.settings.exportFasta ? "outfileFasta" : run.settings.exportNexus ? "outfileNex" : "outfilePhy";
     char* name = AllocateCharVector((long long)length, label);
-    strcpy(name, run.infile);
-    strcat(name, ".haps");
-    if (run.settings.exportNexus)
+    strcpy(name, base);
+    strcat(name, suffix);
+    if (run.settings.exportFasta)
+        run.outfileFasta = name;
+    else if (run.settings.exportNexus)
         run.outfileNex = name;
     else
         run.outfilePhy = name;
+    if (run.settings.writeTable) {
+        run.tableFile = AllocateCharVector((long long)(strlen(name) + strlen(".tsv") + 1), "tableFile");
+        strcpy(run.tableFile, name);
+        strcat(run.tableFile, ".tsv");
+    }
+}
+
+const char* HaplotypeFileName() {
+    if (run.outfileFasta != nullptr) return run.outfileFasta;
+    return run.outfileNex != nullptr ? run.outfileNex : run.outfilePhy;
 }
 
 void SetDefaultSettings() {
@@ -65,6 +80,9 @@ void SetDefaultSettings() {
     run.settings.gapsAsFifthState = 1;
     run.settings.countMissing = 1;
     run.settings.exportNexus = 0;
+    run.settings.exportFasta = 0;
+    run.settings.writeTable = 0;
+    run.settings.outputPath = nullptr;
     run.hasWarnings = 0;
 }
 
@@ -100,6 +118,7 @@ int RunMain(int argc, char** argv) {
     run.errorStream = stderr;
     run.reportStream = stdout;
 
+    AnswerHelpRequest(argc, argv);
     OpenInputFile(argc, argv);
 
     PrintBanner(run.reportStream);
@@ -133,10 +152,13 @@ int RunMain(int argc, char** argv) {
     // failure, not a success.
     if (fflush(run.reportStream) != 0 || ferror(run.reportStream)) PrintError("cannot write the report");
 
-    if (run.settings.exportNexus)
+    if (run.settings.exportFasta)
+        WriteHaplotypesFasta();
+    else if (run.settings.exportNexus)
         WriteHaplotypesNexus();
     else
         WriteHaplotypesPhylip();
+    if (run.settings.writeTable) WriteMembershipTable();
 
     long long end = ElapsedMilliseconds();
     float seconds = (float)(((float)end - run.clockStart) / 1000.0);

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
 
 int ParseLimitValue(const char* text) {
     // Base-10 with leading white space and a sign; no digits gives 0, and a
@@ -45,7 +47,26 @@ void ReadArguments(int argc, char** argv) {
                 break;
             case 'n':
                 settings->exportNexus = 1;
+                settings->exportFasta = 0;
                 fprintf(err, "\nHaplotypes will be exported in NEXUS format\n");
+                break;
+            case 'f':
+                settings->exportFasta = 1;
+                settings->exportNexus = 0;
+                fprintf(err, "\nHaplotypes will be exported in FASTA format\n");
+                break;
+            case 't':
+                settings->writeTable = 1;
+                fprintf(err, "\nA table of the haplotypes will be written\n");
+                break;
+            case 'o':
+                // The path is the rest of the argument, as -l reads its number.
+                if (argument[2] == '\0') {
+                    fprintf(err, "Missing path after -o on the command line\n");
+                    exit(1);
+                }
+                settings->outputPath = argument + 2;
+                fprintf(err, "\nThe haplotype file will be written to %s\n", settings->outputPath);
                 break;
             case 'p':
                 settings->printAlignment = 1;
@@ -81,4 +102,56 @@ void PrintUsage(FILE* stream) {
     fprintf(stream, "\n         -l : Set connection limit (sequences differing at <= l sites will be collapsed) (default is l=0))");
     fprintf(stream, "\n         -? : Help");
     fprintf(stream, "\n\nCommand line:  tarvello%s infile [-g -p -v -n -l# -?]\n", PROGRAM_VERSION);
+}
+
+namespace {
+
+// The command's own help, for tarvello --help: every option and the formats
+// read. The help text of -? and of the error block stays as it always was.
+void PrintCommandHelp(FILE* stream) {
+    fprintf(stream,
+            "Usage: %s infile [options]\n"
+            "\n"
+            "Collapses the aligned DNA sequences of infile into haplotypes. The report\n"
+            "goes to standard output, one representative sequence per haplotype to\n"
+            "infile.haps, diagnostics to standard error.\n"
+            "\n"
+            "Options, one per argument, after the input file:\n"
+            "  -g        treat gaps as missing data (default: gaps are a fifth state)\n"
+            "  -m        do not count missing data as differences\n"
+            "  -l#       connection limit: sequences that differ at # sites or fewer\n"
+            "            collapse (default 0; a negative limit collapses nothing)\n"
+            "  -v        write only the variable sites to the haplotype file\n"
+            "  -n        write the haplotype file in NEXUS format (default: PHYLIP)\n"
+            "  -f        write the haplotype file in FASTA format, with whole names\n"
+            "  -t        also write a table of the haplotypes and their sequences\n"
+            "            (tab-separated) to the haplotype file's name + .tsv\n"
+            "  -o<path>  write the haplotype file to path instead of infile.haps\n"
+            "  -p        print the alignment as read on standard error\n"
+            "  -?        print the short help text on standard error and go on\n"
+            "\n"
+            "Input formats, recognised from the file: PHYLIP (sequential, interleaved,\n"
+            "strict 10-character names, rows over several lines, PAML style), NEXUS\n"
+            "(also interleaved, quoted names, state sets), aligned FASTA and Clustal.\n"
+            "\n"
+            "  %s --version   prints the version; man tarvello has the details.\n",
+            "tarvello", "tarvello");
+}
+
+}  // namespace
+
+void AnswerHelpRequest(int argc, char** argv) {
+    if (argc != 2) return;
+    const char* word = argv[1];
+    int wantsHelp = strcmp(word, "--help") == 0 || strcmp(word, "-h") == 0;
+    int wantsVersion = strcmp(word, "--version") == 0;
+    if (!wantsHelp && !wantsVersion) return;
+    // A file of that name is read as any other input.
+    struct stat status;
+    if (stat(word, &status) == 0) return;
+    if (wantsVersion)
+        printf("%s %s\n", PROGRAM_NAME, PROGRAM_VERSION);
+    else
+        PrintCommandHelp(stdout);
+    exit(fflush(stdout) == 0 && !ferror(stdout) ? 0 : 1);
 }

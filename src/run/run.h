@@ -26,8 +26,11 @@ struct RunSettings {
     int countMissing;      // 1; -m sets 0
     int printAllSites;     // 1; -v sets 0
     int printAlignment;    // 0; -p sets 1
-    int exportNexus;       // 0; -n sets 1
+    int exportNexus;       // 0; -n sets 1 (and exportFasta 0)
     int connectionLimit;   // 0; -l# sets any 32-bit value
+    int exportFasta;       // 0; -f sets 1 (and exportNexus 0): of -f and -n the later decides
+    int writeTable;        // 0; -t sets 1
+    const char* outputPath;  // null; -o<path>: the haplotype file's path instead of the input path + ".haps"
 };
 
 struct RunState {
@@ -38,8 +41,10 @@ struct RunState {
     TextStream* inputStream;    // OpenInputFile; closed by ReadAlignment
 
     char* infile;      // OpenInputFile: the input path as given
-    char* outfilePhy;  // driver: haplotype file name when PHYLIP is written, else null
-    char* outfileNex;  // driver: haplotype file name when NEXUS is written, else null
+    char* outfilePhy;    // driver: haplotype file name when PHYLIP is written, else null
+    char* outfileNex;    // driver: haplotype file name when NEXUS is written, else null
+    char* outfileFasta;  // driver: haplotype file name when FASTA is written, else null
+    char* tableFile;     // driver: the membership table's name (the haplotype file's + ".tsv") with -t, else null
 
     SequenceRecord* alignment;  // ReadAlignment
     int ntaxa;                  // driver, from the alignment
@@ -71,8 +76,11 @@ int RunMain(int argc, char** argv);
 void OpenInputFile(int argc, char** argv);
 // The settings a run starts with, before ReadArguments; no warnings yet.
 void SetDefaultSettings();
-// Forms the haplotype file name of the chosen format: the input path + ".haps".
+// Forms the haplotype file name of the chosen format: the input path +
+// ".haps", or the path of -o; and the table's name when one is written.
 void FormHaplotypeFileName();
+// The haplotype file name of the chosen format.
+const char* HaplotypeFileName();
 long long ElapsedMilliseconds();
 
 // options.cpp
@@ -80,6 +88,10 @@ void ReadArguments(int argc, char** argv);
 void PrintBanner(FILE* stream);
 void PrintUsage(FILE* stream);
 int ParseLimitValue(const char* text);
+// tarvello --help, -h or --version alone, naming no file: prints the
+// command's help or its version on standard output and exits with status 0.
+// Returns only when the run is an ordinary one.
+void AnswerHelpRequest(int argc, char** argv);
 
 // errors.cpp
 [[noreturn]] void PrintError(const char* message);

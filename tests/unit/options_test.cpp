@@ -47,12 +47,25 @@ std::string LimitNotice(int value) {
     return "\nSequences differing at " + std::to_string(value) + " sites or less will be collapsed\n";
 }
 
+// The settings a case expects, in the order of RunSettings.
+struct ExpectedSettings {
+    int gapsAsFifthState, countMissing, printAllSites, printAlignment, exportNexus, connectionLimit;
+    int exportFasta = 0;
+    int writeTable = 0;
+    const char* outputPath = nullptr;
+};
+
 struct OptionCase {
     const char* label;
     std::vector<std::string> arguments;
-    RunSettings settings;  // gaps, missing, all sites, echo, NEXUS, limit
-    std::string notices;   // what follows the command-line echo
+    ExpectedSettings settings;
+    std::string notices;  // what follows the command-line echo
 };
+
+const std::string NOTICE_FASTA = "\nHaplotypes will be exported in FASTA format\n";
+const std::string NOTICE_TABLE = "\nA table of the haplotypes will be written\n";
+
+std::string PathNotice(const std::string& path) { return "\nThe haplotype file will be written to " + path + "\n"; }
 
 TEST(ReadArguments, AppliesTheOptionsInOrder) {
     const std::string helpText = CaptureOutput([](FILE* stream) { PrintUsage(stream); });
@@ -74,6 +87,14 @@ TEST(ReadArguments, AppliesTheOptionsInOrder) {
         {"every option", CommandLine({"-g", "-m", "-v", "-n", "-p", "-l3"}), {0, 0, 0, 1, 1, 3},
          NOTICE_MISSING + NOTICE_VARIABLE + NOTICE_NEXUS + LimitNotice(3)},
         {"an option before the path is the path", {"tarvello", "-m", "un.phy"}, {1, 1, 1, 0, 1, 0}, NOTICE_NEXUS},
+        {"-f", CommandLine({"-f"}), {1, 1, 1, 0, 0, 0, 1}, NOTICE_FASTA},
+        {"-n then -f: FASTA", CommandLine({"-n", "-f"}), {1, 1, 1, 0, 0, 0, 1}, NOTICE_NEXUS + NOTICE_FASTA},
+        {"-f then -n: NEXUS", CommandLine({"-fasta", "-n"}), {1, 1, 1, 0, 1, 0, 0}, NOTICE_FASTA + NOTICE_NEXUS},
+        {"-t", CommandLine({"-t", "-v"}), {1, 1, 0, 0, 0, 0, 0, 1}, NOTICE_TABLE + NOTICE_VARIABLE},
+        {"-o takes the rest of the argument", CommandLine({"-oresults/run1.haps"}), {1, 1, 1, 0, 0, 0, 0, 0, "results/run1.haps"},
+         PathNotice("results/run1.haps")},
+        {"the last -o stays", CommandLine({"-oa", "+ob b"}), {1, 1, 1, 0, 0, 0, 0, 0, "b b"},
+         PathNotice("a") + PathNotice("b b")},
     };
     for (const OptionCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -89,6 +110,9 @@ TEST(ReadArguments, AppliesTheOptionsInOrder) {
         EXPECT_EQ(run.settings.printAlignment, c.settings.printAlignment);
         EXPECT_EQ(run.settings.exportNexus, c.settings.exportNexus);
         EXPECT_EQ(run.settings.connectionLimit, c.settings.connectionLimit);
+        EXPECT_EQ(run.settings.exportFasta, c.settings.exportFasta);
+        EXPECT_EQ(run.settings.writeTable, c.settings.writeTable);
+        EXPECT_STREQ(run.settings.outputPath, c.settings.outputPath);
     }
 }
 
@@ -107,6 +131,7 @@ TEST(ReadArgumentsDeathTest, AnUnknownLetterEndsTheRun) {
         {"a one-character argument", {"x"}, "", '\0'},
         {"an empty argument", {""}, "", '\0'},
         {"the options after it are not read", {"-m", "-x", "-n"}, NOTICE_MISSING, 'x'},
+        {"-h is no option", {"-h"}, "", 'h'},
     };
     for (const UnknownCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -119,6 +144,14 @@ TEST(ReadArgumentsDeathTest, AnUnknownLetterEndsTheRun) {
         EXPECT_EXIT(CallReadArguments(arguments), ::testing::ExitedWithCode(1),
                     ::testing::Matcher<const std::string&>(expected));
     }
+}
+
+TEST(ReadArgumentsDeathTest, AnEmptyOutputPathEndsTheRun) {
+    ResetRun();
+    const std::vector<std::string> arguments = CommandLine({"-t", "-o", "-n"});
+    EXPECT_EXIT(CallReadArguments(arguments), ::testing::ExitedWithCode(1),
+                ::testing::Matcher<const std::string&>(Echo(arguments) + NOTICE_TABLE +
+                                                       "Missing path after -o on the command line\n"));
 }
 
 }  // namespace

@@ -152,7 +152,10 @@ std::vector<std::string> CommandLine(const std::vector<std::string>& options) {
 }
 
 void CallReadArguments(const std::vector<std::string>& arguments) {
-    std::vector<std::string> copies = arguments;
+    // The settings may point into the arguments, as into a process's argv:
+    // they live until the next call.
+    static std::vector<std::string> copies;
+    copies = arguments;
     std::vector<char*> argv;
     for (std::string& argument : copies) argv.push_back(&argument[0]);
     argv.push_back(nullptr);

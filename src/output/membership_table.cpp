@@ -1,0 +1,32 @@
+// The membership table: one tab-separated row for every sequence of every
+// haplotype, in the order of the report's list of haplotype numbers, for
+// scripts that count haplotypes per population.
+#include "analysis/analysis.h"
+#include "input/input.h"
+#include "output/output.h"
+#include "run/run.h"
+
+namespace {
+
+// A tab or a line end inside a name would break the row: it becomes a blank.
+void WriteTableRow(FILE* file, int haplotype, int frequency, int sequence, int isRepresentative) {
+    char name[NAME_SIZE];
+    PlainName(&run.alignment[sequence], name);
+    for (char* c = name; *c != '\0'; c++)
+        if (*c == '\t' || *c == '\n' || *c == '\r') *c = ' ';
+    fprintf(file, "%d\t%d\t%d\t%s\t%d\n", haplotype, frequency, sequence + 1, name, isRepresentative);
+}
+
+}  // namespace
+
+void WriteMembershipRows(FILE* file) {
+    fprintf(file, "haplotype\tfrequency\tsequence\tname\trepresentative\n");
+    int h = 0;
+    for (int r = 0; r < run.ntaxa; r++) {
+        if (run.uniqueSeq[r] != 1) continue;
+        WriteTableRow(file, h + 1, run.hapFreq[h], r, 1);
+        for (int j = r + 1; j < run.ntaxa; j++)
+            if (IsHaplotypeMember(r, j)) WriteTableRow(file, h + 1, run.hapFreq[h], j, 0);
+        h++;
+    }
+}
