@@ -4,30 +4,19 @@
 #include "output/output.h"
 #include "run/run.h"
 
-#include <sys/stat.h>
-
 namespace {
 
-// Opens the haplotype file (created, or emptied when it exists) and makes it
-// the report stream.
-FILE* OpenHaplotypeFile(const char* name) {
-    FILE* file = fopen(name, "w");
-    if (file == nullptr) PrintError("cannot create haplotype file");
-    run.reportStream = file;
+// The haplotype file, opened as the report stream.
+OutputFile OpenHaplotypeFile(const char* name) {
+    OutputFile file = {name, "cannot create haplotype file", "cannot write haplotype file", nullptr, nullptr, nullptr};
+    OpenOutputFiles(&file, 1);
+    run.reportStream = file.stream;
     return file;
 }
 
-// Closes the haplotype file. When a write or the close failed, a partial
-// file is removed (only a regular file: a device or whatever a link leads
-// to is left as it is) and the run ends with the error.
-void CloseHaplotypeFile(FILE* file, const char* name) {
-    int failed = ferror(file);
-    if (fclose(file) != 0) failed = 1;
+void CloseHaplotypeFile(OutputFile* file) {
     run.reportStream = nullptr;
-    if (!failed) return;
-    struct stat status;
-    if (lstat(name, &status) == 0 && S_ISREG(status.st_mode)) remove(name);
-    PrintError("cannot write haplotype file");
+    CommitOutputFiles(file, 1);
 }
 
 // The number of codes in every written row.
@@ -50,19 +39,21 @@ void WriteRows(FILE* file, const char* nameFormat) {
 }  // namespace
 
 void WriteHaplotypesPhylip() {
-    FILE* file = OpenHaplotypeFile(run.outfilePhy);
+    OutputFile haps = OpenHaplotypeFile(run.outfilePhy);
+    FILE* file = haps.stream;
     fprintf(file, "%d %d\n", run.numHaplotypes, CharacterCount());
     WriteRows(file, "%-10.10s");
-    CloseHaplotypeFile(file, run.outfilePhy);
+    CloseHaplotypeFile(&haps);
 }
 
 void WriteHaplotypesNexus() {
-    FILE* file = OpenHaplotypeFile(run.outfileNex);
+    OutputFile haps = OpenHaplotypeFile(run.outfileNex);
+    FILE* file = haps.stream;
     fprintf(file, "#NEXUS \n\n");
     fprintf(file, "[!Data file imported from Tarvello 1.0 ]\n");
     fprintf(file, "\nBEGIN DATA;\n\tDIMENSIONS NTAX=%d NCHAR=%d;\n\tFORMAT MISSING=? GAP=- DATATYPE=DNA;\n\tMATRIX\n",
             run.numHaplotypes, CharacterCount());
     WriteRows(file, "%-20.20s ");
     fprintf(file, "\t;\nEND;\n\n");
-    CloseHaplotypeFile(file, run.outfileNex);
+    CloseHaplotypeFile(&haps);
 }
