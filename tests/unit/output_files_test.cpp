@@ -146,6 +146,45 @@ TEST(OutputFilesDeathTest, AFileWrittenInPlaceThatFailsIsRemoved) {
     RemoveFolder(folder);
 }
 
+ino_t InodeOf(const std::string& path) {
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+// Permissions do not bind root, so these two need another user.
+TEST(OutputFiles, AFolderWithoutRoomForATemporaryIsWrittenInPlace) {
+    if (geteuid() == 0) GTEST_SKIP() << "root may write into any folder";
+    ResetRun();
+    std::string folder = MakeFolder();
+    Write(folder + "/haps", "old\n");
+    ino_t inode = InodeOf(folder + "/haps");
+    chmod(folder.c_str(), 0555);
+    OutputFile file = Output(folder + "/haps", "haplotype file");
+    OpenOutputFiles(&file, 1);
+    fputs("new\n", file.stream);
+    CommitOutputFiles(&file, 1);
+    chmod(folder.c_str(), 0755);
+    EXPECT_EQ(Read(folder + "/haps"), "new\n");
+    EXPECT_EQ(InodeOf(folder + "/haps"), inode) << "the file was replaced, not written in place";
+    RemoveFolder(folder);
+}
+
+TEST(OutputFilesDeathTest, AFileThatMayNotBeWrittenIsNotReplaced) {
+    if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
+    ResetRun();
+    std::string folder = MakeFolder();
+    Write(folder + "/haps", "old\n");
+    chmod((folder + "/haps").c_str(), 0444);
+    auto openIt = [&] {
+        OutputFile file = Output(folder + "/haps", "haplotype file");
+        OpenOutputFiles(&file, 1);
+    };
+    EXPECT_EXIT(openIt(), ::testing::ExitedWithCode(1), ErrorBlockFor("cannot create haplotype file"));
+    EXPECT_EQ(Read(folder + "/haps"), "old\n");
+    EXPECT_EQ(Names(folder), std::vector<std::string>{"haps"});
+    RemoveFolder(folder);
+}
+
 TEST(OutputFiles, ALinkChainLeadsToTheFileThatIsReplaced) {
     ResetRun();
     std::string folder = MakeFolder();
