@@ -116,7 +116,7 @@ void PlanFile(const OutputFile* file, Plan* plan, Identity* identity, const Iden
     // A replaced file must look like the file it replaces, or be the file
     // itself: anything a temporary cannot stand in for is written in place.
     plan->inPlace = !missing;
-    if (plan->exists && S_ISREG(plan->status.st_mode))
+    if (plan->exists && S_ISREG(plan->status.st_mode) && !plan->destination.empty())
         plan->inPlace = plan->status.st_nlink > 1 || plan->status.st_uid != geteuid() ||
                         faccessat(AT_FDCWD, file->path, W_OK, AT_EACCESS) != 0;
     plan->mode = plan->exists ? (mode_t)(plan->status.st_mode & 0777) : CreationMode();
