@@ -70,10 +70,7 @@ int main(int argc, char** argv) {
     fflush(run.reportStream);
     Clock::time_point tReport = Clock::now();
 
-    if (run.settings.exportNexus)
-        WriteHaplotypesNexus();
-    else
-        WriteHaplotypesPhylip();
+    WriteOutputFiles();
     Clock::time_point tFile = Clock::now();
 
     printf("read=%.2f variable_sites=%.2f distances=%.2f haplotypes=%.2f report=%.2f haplotype_file=%.2f "

@@ -5,7 +5,6 @@
 #define TARVELLO_ANALYSIS_H
 
 #include <cstdint>
-#include <vector>
 #include <cstdio>
 
 struct SequenceRecord;
@@ -62,7 +61,7 @@ struct PackedRows {
     const uint64_t* rows;  // 32-byte aligned, inside storage
     int count;
     int wordsPerPlane;  // a multiple of 4
-    uint64_t* storage;  // allocated with new[]; the caller deletes it
+    uint64_t* storage;  // from AllocateCharVector ("packedRows"); the caller frees it
 };
 
 unsigned CodeBits(unsigned char code);
@@ -73,13 +72,15 @@ struct ColumnRun {
     int from, to, length;
 };
 
-// The runs of an increasing list of columns.
-std::vector<ColumnRun> ColumnRuns(const int* columns, int count);
+// The runs of an increasing list of count columns (count > 0), in a block
+// from AllocateCharVector ("columnRuns") that the caller frees; their
+// number goes to numRuns.
+ColumnRun* ColumnRuns(const int* columns, int count, int* numRuns);
 
 // Copies the runs' columns of row into out, a run at a time, so that a list
 // of mostly neighbouring columns is copied at memory speed and a sparse one
 // costs a byte a column.
-void GatherColumns(const char* row, const std::vector<ColumnRun>& runs, char* out);
+void GatherColumns(const char* row, const ColumnRun* runs, int numRuns, char* out);
 
 // Packs the given columns of every row into planes.
 PackedRows PackColumns(const SequenceRecord* alignment, int ntaxa, const int* columns, int numColumns);

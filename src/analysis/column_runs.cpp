@@ -1,21 +1,26 @@
 // Copying chosen columns out of rows, a run of neighbouring columns at a time.
 #include "analysis/analysis.h"
+#include "run/run.h"
 
 #include <cstring>
 
-std::vector<ColumnRun> ColumnRuns(const int* columns, int count) {
-    std::vector<ColumnRun> runs;
+ColumnRun* ColumnRuns(const int* columns, int count, int* numRuns) {
+    // At most one run per column.
+    ColumnRun* runs = (ColumnRun*)AllocateCharVector((long long)count * (long long)sizeof(ColumnRun), "columnRuns");
+    int found = 0;
     for (int q = 0; q < count; q++) {
-        if (!runs.empty() && runs.back().from + runs.back().length == columns[q])
-            runs.back().length++;
+        if (found > 0 && runs[found - 1].from + runs[found - 1].length == columns[q])
+            runs[found - 1].length++;
         else
-            runs.push_back({columns[q], q, 1});
+            runs[found++] = {columns[q], q, 1};
     }
+    *numRuns = found;
     return runs;
 }
 
-void GatherColumns(const char* row, const std::vector<ColumnRun>& runs, char* out) {
-    for (const ColumnRun& span : runs) {
+void GatherColumns(const char* row, const ColumnRun* runs, int numRuns, char* out) {
+    for (int r = 0; r < numRuns; r++) {
+        const ColumnRun& span = runs[r];
         if (span.length == 1)
             out[span.to] = row[span.from];
         else

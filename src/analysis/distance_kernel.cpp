@@ -11,9 +11,10 @@
 // (AVX2, POPCNT, plain) and the CPU picks one at run time.
 #include "analysis/analysis.h"
 #include "input/input.h"
+#include "run/run.h"
 
+#include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -188,10 +189,10 @@ BlockCounter ChooseCounter() {
 }
 
 // 1 for each row with a mask bit anywhere: pairs of rows without any need
-// no masked count.
-std::vector<unsigned char> RowsWithMask(const PackedRows* packed, int gapsAsFifthState) {
+// no masked count. The caller frees the flags.
+unsigned char* RowsWithMask(const PackedRows* packed, int gapsAsFifthState) {
     const int W = packed->wordsPerPlane;
-    std::vector<unsigned char> hasMask((size_t)packed->count, 0);
+    unsigned char* hasMask = (unsigned char*)AllocateCharVector(packed->count, "hasMask");
     for (int r = 0; r < packed->count; r++) {
         const uint64_t* row = packed->rows + (size_t)r * 3 * W;
         uint64_t any = 0;
@@ -207,22 +208,25 @@ PackedRows PackColumns(const SequenceRecord* alignment, int ntaxa, const int* co
     int words = (numColumns + 63) / 64;
     words = (words + 3) / 4 * 4;
     size_t total = (size_t)ntaxa * 3 * (size_t)words;
-    // 32-byte aligned, for the vector loads.
-    uint64_t* rows = new uint64_t[total + 4];
+    // Zero-filled and 32-byte aligned, for the vector loads.
+    uint64_t* rows = (uint64_t*)AllocateCharVector((long long)((total + 4) * sizeof(uint64_t)), "packedRows");
     uint64_t* aligned = (uint64_t*)(((uintptr_t)rows + 31) & ~(uintptr_t)31);
-    memset(rows, 0, (total + 4) * sizeof(uint64_t));
+    PackedRows packed = {aligned, ntaxa, words, rows};
+    if (numColumns == 0) return packed;
 
-    const std::vector<ColumnRun> runs = ColumnRuns(columns, numColumns);
-    std::vector<unsigned char> gathered((size_t)numColumns);
+    int numRuns = 0;
+    ColumnRun* runs = ColumnRuns(columns, numColumns, &numRuns);
+    unsigned char* gathered = (unsigned char*)AllocateCharVector(numColumns, "gathered");
     for (int t = 0; t < ntaxa; t++) {
-        GatherColumns(alignment[t].site, runs, (char*)gathered.data());
+        GatherColumns(alignment[t].site, runs, numRuns, (char*)gathered);
         uint64_t* planes = aligned + (size_t)t * 3 * words;
         for (int w = 0; w * 64 < numColumns; w++) {
             int count = numColumns - w * 64 < 64 ? numColumns - w * 64 : 64;
-            PackWord(gathered.data() + w * 64, count, planes + w, planes + words + w, planes + 2 * words + w);
+            PackWord(gathered + w * 64, count, planes + w, planes + words + w, planes + 2 * words + w);
         }
     }
-    PackedRows packed = {aligned, ntaxa, words, rows};
+    free(gathered);
+    free(runs);
     return packed;
 }
 
@@ -232,7 +236,7 @@ void ComputePackedDistances(const PackedRows* packed, int gapsAsFifthState, int 
     const int n = packed->count;
     const int W = packed->wordsPerPlane;
     const size_t rowStride = (size_t)3 * W;
-    const std::vector<unsigned char> hasMask = RowsWithMask(packed, gapsAsFifthState);
+    unsigned char* hasMask = RowsWithMask(packed, gapsAsFifthState);
 
     // The upper triangles collect the counts: distance[i][j] the differing
     // columns, missDistance[i][j] the masked ones. The columns are taken in
@@ -273,6 +277,7 @@ void ComputePackedDistances(const PackedRows* packed, int gapsAsFifthState, int 
             }
         }
     }
+    free(hasMask);
 
     // From the counts to the two matrices, mirrored, in square blocks so
     // that the transposed writes stay in cache.

@@ -5,7 +5,7 @@
 #include "input/input.h"
 #include "run/run.h"
 
-#include <vector>
+#include <cstdlib>
 
 namespace {
 
@@ -14,14 +14,16 @@ WIDE_VECTOR_CLONES void MarkDifferences(const char* __restrict row, const char* 
     for (int k = 0; k < nsites; k++) differs[k] |= (unsigned char)(row[k] != first[k]);
 }
 
-// The columns where some row differs from the first row.
-std::vector<int> NonConstantColumns(const SequenceRecord* alignment, int ntaxa, int nsites) {
-    std::vector<unsigned char> differs((size_t)nsites, 0);
-    for (int t = 1; t < ntaxa; t++) MarkDifferences(alignment[t].site, alignment[0].site, nsites, differs.data());
-    std::vector<int> columns;
+// Writes the columns where some row differs from the first row into
+// columns (room for nsites); returns their number.
+int NonConstantColumns(const SequenceRecord* alignment, int ntaxa, int nsites, int* columns) {
+    unsigned char* differs = (unsigned char*)AllocateCharVector(nsites, "differs");
+    for (int t = 1; t < ntaxa; t++) MarkDifferences(alignment[t].site, alignment[0].site, nsites, differs);
+    int count = 0;
     for (int k = 0; k < nsites; k++)
-        if (differs[k]) columns.push_back(k);
-    return columns;
+        if (differs[k]) columns[count++] = k;
+    free(differs);
+    return count;
 }
 
 }  // namespace
@@ -31,11 +33,13 @@ void ComputeDistances() {
     run.missDistance = AllocateIntMatrix(run.ntaxa, run.ntaxa, "missDistance");
     if (run.ntaxa < 2) return;
 
-    std::vector<int> columns = NonConstantColumns(run.alignment, run.ntaxa, run.nsites);
-    PackedRows packed = PackColumns(run.alignment, run.ntaxa, columns.data(), (int)columns.size());
+    int* columns = AllocateIntVector(run.nsites, "columns");
+    int numColumns = NonConstantColumns(run.alignment, run.ntaxa, run.nsites, columns);
+    PackedRows packed = PackColumns(run.alignment, run.ntaxa, columns, numColumns);
+    free(columns);
     ComputePackedDistances(&packed, run.settings.gapsAsFifthState, run.settings.countMissing, run.distance,
                            run.missDistance);
-    delete[] packed.storage;
+    free(packed.storage);
 }
 
 void ComputeDistancesPlain(const SequenceRecord* alignment, int ntaxa, int nsites, int gapsAsFifthState,

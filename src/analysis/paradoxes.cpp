@@ -15,10 +15,7 @@ void AppendEntry(char** warnString, size_t* capacity, size_t* length, const char
     if (*length + entryLength + 1 > *capacity) {
         size_t grown = *capacity * 2;
         char* larger = (char*)realloc(*warnString, grown);
-        if (larger == nullptr) {
-            snprintf(messageBuffer, sizeof messageBuffer, "Could not allocate %s (%zu bytes)", "warnString", grown);
-            PrintError(messageBuffer);
-        }
+        if (larger == nullptr) AllocationFailed("warnString", (long long)grown);
         *warnString = larger;
         *capacity = grown;
     }

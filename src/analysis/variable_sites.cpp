@@ -4,8 +4,8 @@
 #include "input/input.h"
 #include "run/run.h"
 
+#include <cstdlib>
 #include <cstring>
-#include <vector>
 
 namespace {
 
@@ -34,8 +34,7 @@ SequenceRecord* GetVariableSites(SequenceRecord* alignment, int gapsAsFifthState
     // A site is variable when its column holds two different codes that take
     // part: collect the set of codes of every column, then keep the codes
     // that take part (A C G T always, - and ? by the settings).
-    std::vector<unsigned char> codeSets((size_t)nsites, 0);
-    unsigned char* sets = codeSets.data();
+    unsigned char* sets = (unsigned char*)AllocateCharVector(nsites, "codeSets");
     for (int t = 0; t < ntaxa; t++) AddColumnCodes((const unsigned char*)alignment[t].site, nsites, sets);
     unsigned takingPart = 1 | 2 | 4 | 8;
     if (gapsAsFifthState == 1 || countMissing == 1) takingPart |= 16;
@@ -44,6 +43,7 @@ SequenceRecord* GetVariableSites(SequenceRecord* alignment, int gapsAsFifthState
         unsigned set = sets[k] & takingPart;
         isVariableSite[k] = (set & (set - 1)) != 0;  // two codes or more
     }
+    free(sets);
 
     int places = 0;
     for (int k = 0; k < nsites; k++) {
@@ -53,10 +53,14 @@ SequenceRecord* GetVariableSites(SequenceRecord* alignment, int gapsAsFifthState
         if (alignment->isAmbiguous[k] == 1) varAlignment->isAmbiguous[places] = 1;
         position[places++] = k;
     }
-    const std::vector<ColumnRun> runs = ColumnRuns(position, places);
-    for (int s = 0; s < ntaxa && places > 0; s++) {
-        memcpy(varAlignment[s].name, alignment[s].name, NAME_SIZE);
-        GatherColumns(alignment[s].site, runs, varAlignment[s].site);
+    if (places > 0) {
+        int numRuns = 0;
+        ColumnRun* runs = ColumnRuns(position, places, &numRuns);
+        for (int s = 0; s < ntaxa; s++) {
+            memcpy(varAlignment[s].name, alignment[s].name, NAME_SIZE);
+            GatherColumns(alignment[s].site, runs, numRuns, varAlignment[s].site);
+        }
+        free(runs);
     }
 
     varAlignment->ntaxa = ntaxa;

@@ -19,7 +19,7 @@ void WriteTableRow(FILE* file, int haplotype, int frequency, int sequence, int i
 
 }  // namespace
 
-void WriteMembershipRows(FILE* file) {
+void WriteMembershipTable(FILE* file) {
     fprintf(file, "haplotype\tfrequency\tsequence\tname\trepresentative\n");
     int h = 0;
     for (int r = 0; r < run.ntaxa; r++) {

@@ -15,24 +15,84 @@ void PrintSequenceList(FILE* stream);
 void PrintHaplotypeNumbers(FILE* stream);
 void PrintHaplotypeNames(FILE* stream);
 
-// One row per haplotype representative, in input order: all sites, or only
-// the variable ones when printAllSites is 0. A file that cannot be created
-// or written ends the run.
-void WriteHaplotypesPhylip();
-void WriteHaplotypesNexus();
+// The haplotype file's content, one row per haplotype representative, in
+// input order: all sites, or only the variable ones when printAllSites is 0.
+void WriteHaplotypesPhylip(FILE* file);
+void WriteHaplotypesNexus(FILE* file);
 // FASTA: > and the whole name (without the quotes of a quoted NEXUS name),
 // then the row on one line.
-void WriteHaplotypesFasta();
+void WriteHaplotypesFasta(FILE* file);
 
-// The membership table (-t), at the haplotype file's name + ".tsv": a header
-// line, then haplotype, frequency, sequence number, name and 1 for the
-// representative (0 for a member), one row per membership.
-void WriteMembershipTable();
-void WriteMembershipRows(FILE* file);
+// The membership table (-t): a header line, then haplotype, frequency,
+// sequence number, name and 1 for the representative (0 for a member), one
+// row per membership, in the order of the list of haplotype numbers.
+void WriteMembershipTable(FILE* file);
 
 struct SequenceRecord;
 // The name of a record as other programs take it: a name read in quotes by
 // a NEXUS reading loses its quotes ('' is one quote). out has NAME_SIZE bytes.
 void PlainName(const SequenceRecord* record, char* out);
+
+// Writes the haplotype file and, with -t, the table, through the output
+// files below: a file that cannot be created or written ends the run, and
+// every older file of those names then stays as it was.
+void WriteOutputFiles();
+
+// Output files (output_files.cpp): every file the run writes goes through
+// an OutputFile, so that no run destroys an older file or leaves half of
+// one behind.
+//
+//   OutputFile files[2] = {{hapsPath, "cannot create haplotype file", "cannot write haplotype file"},
+//                          {tablePath, "cannot create table file", "cannot write table file"}};
+//   OpenOutputFiles(files, 2);
+//   ... write through files[0].stream and files[1].stream ...
+//   CommitOutputFiles(files, 2);
+//
+// Each file is written to a temporary file in its destination's folder, a
+// name of the form ".<destination's name>.XXXXXX" made with O_EXCL, given
+// the mode fopen would give the file (an existing file's mode, else 0666
+// less the umask). CommitOutputFiles renames the temporaries into place
+// only when every file of the call has been written and closed without an
+// error. A run that ends before that, by an error or by SIGINT, SIGTERM or
+// SIGHUP, removes its temporaries, so that an older file stays as it was.
+//
+// A symbolic link is followed to the file it leads to, which is replaced
+// (the target of a dangling link is created); the link stays. A file is
+// written in place instead, through fopen(path, "w") as the program always
+// did, where a replacement would be seen as a different file: the
+// destination is not a regular file (a device, a FIFO), has other hard
+// links, is not writable, or belongs to another user or group that the
+// temporary cannot take; and where no temporary can be made in the folder.
+// A file written in place that fails is removed when its path names a
+// regular file.
+//
+// Refused before anything is truncated or written: a destination that is,
+// after its links, the same regular file as the input, standard output,
+// standard error or another file of the same call.
+
+const int MAX_OUTPUT_FILES = 8;
+
+struct OutputFile {
+    const char* path;           // the name the run gives the file
+    const char* createMessage;  // the error when it cannot be opened, or is refused
+    const char* writeMessage;   // the error when a write or the close fails
+    FILE* stream;               // OpenOutputFiles: write the file through it
+    char* temporaryPath;        // OpenOutputFiles: null when written in place
+    char* destination;          // OpenOutputFiles: what the temporary replaces
+};
+
+// Opens the count files (at most MAX_OUTPUT_FILES), in order. A file that
+// is refused or cannot be opened ends the run with its createMessage.
+void OpenOutputFiles(OutputFile* files, int count);
+
+// Closes every file, then renames the temporaries into place. When a write
+// or a close failed, no file is renamed and the run ends with the first
+// failing file's writeMessage.
+void CommitOutputFiles(OutputFile* files, int count);
+
+// A write that fails must end the run with its message, not with a signal:
+// SIGPIPE (a closed pipe) and SIGXFSZ (a file-size limit) are ignored for
+// the whole run. Called first by the driver.
+void IgnoreWriteSignals();
 
 #endif

@@ -105,15 +105,13 @@ void OpenInputFile(int argc, char** argv) {
     if (freopen(run.infile, "r", stdin) == nullptr || fstat(fileno(stdin), &status) != 0 ||
         S_ISDIR(status.st_mode))
         PrintError("cannot open input file");
-    if (TextAttach(&inputText, fileno(stdin)) != 0) {
-        snprintf(messageBuffer, sizeof messageBuffer, "Could not allocate %s (%zu bytes)", "inputBuffer",
-                 TEXT_BLOCK_SIZE);
-        PrintError(messageBuffer);
-    }
+    run.inputStatus = status;
+    if (TextAttach(&inputText, fileno(stdin)) != 0) AllocationFailed("inputBuffer", (long long)TEXT_BLOCK_SIZE);
     run.inputStream = &inputText;
 }
 
 int RunMain(int argc, char** argv) {
+    IgnoreWriteSignals();
     SetDefaultSettings();
     run.errorStream = stderr;
     run.reportStream = stdout;
@@ -125,7 +123,9 @@ int RunMain(int argc, char** argv) {
     PrintReportHeader(run.reportStream);
     fflush(run.reportStream);
 
+    run.libraryLabel = "alignment";
     run.alignment = ReadAlignment(run.inputStream);
+    run.libraryLabel = nullptr;
     run.ntaxa = run.alignment->ntaxa;
     run.nsites = run.alignment->nsites;
 
@@ -152,13 +152,9 @@ int RunMain(int argc, char** argv) {
     // failure, not a success.
     if (fflush(run.reportStream) != 0 || ferror(run.reportStream)) PrintError("cannot write the report");
 
-    if (run.settings.exportFasta)
-        WriteHaplotypesFasta();
-    else if (run.settings.exportNexus)
-        WriteHaplotypesNexus();
-    else
-        WriteHaplotypesPhylip();
-    if (run.settings.writeTable) WriteMembershipTable();
+    run.libraryLabel = "haplotypeFile";
+    WriteOutputFiles();
+    run.libraryLabel = nullptr;
 
     long long end = ElapsedMilliseconds();
     float seconds = (float)(((float)end - run.clockStart) / 1000.0);

@@ -51,21 +51,20 @@ long long MemoryAvailable(long long step) {
     return found;
 }
 
+void AllocationFailed(const char* label, long long bytes) {
+    snprintf(messageBuffer, sizeof messageBuffer, "Could not allocate %s (%lld bytes)", label, bytes);
+    PrintError(messageBuffer);
+}
+
 char* AllocateCharVector(long long count, const char* label) {
     void* block = count > 0 ? calloc((size_t)count, 1) : nullptr;
-    if (block == nullptr) {
-        snprintf(messageBuffer, sizeof messageBuffer, "Could not allocate %s (%lld bytes)", label, count);
-        PrintError(messageBuffer);
-    }
+    if (block == nullptr) AllocationFailed(label, count);
     return (char*)block;
 }
 
 int* AllocateIntVector(long long count, const char* label) {
     void* block = count > 0 ? calloc((size_t)count, sizeof(int)) : nullptr;
-    if (block == nullptr) {
-        snprintf(messageBuffer, sizeof messageBuffer, "Could not allocate %s (%lld bytes)", label, count * 4);
-        PrintError(messageBuffer);
-    }
+    if (block == nullptr) AllocationFailed(label, count * 4);
     return (int*)block;
 }
 

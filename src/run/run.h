@@ -9,6 +9,7 @@
 #define TARVELLO_RUN_H
 
 #include <cstdio>
+#include <sys/stat.h>
 
 #define PROGRAM_NAME "Tarvello"
 #define PROGRAM_VERSION "1.2"
@@ -39,6 +40,7 @@ struct RunState {
     FILE* errorStream;          // driver: standard error
     FILE* reportStream;         // driver: standard output; the haplotype writer while it writes
     TextStream* inputStream;    // OpenInputFile; closed by ReadAlignment
+    struct stat inputStatus;    // OpenInputFile: the input file as opened, for the output files' checks
 
     char* infile;      // OpenInputFile: the input path as given
     char* outfilePhy;    // driver: haplotype file name when PHYLIP is written, else null
@@ -64,6 +66,10 @@ struct RunState {
     int hasWarnings;  // driver (0), CheckParadoxes
 
     float clockStart;  // driver: milliseconds since the process began
+
+    // driver: what the run is building, the label of the allocation
+    // message when a request of the standard library fails; null: "runState".
+    const char* libraryLabel;
 };
 
 extern RunState run;
@@ -95,6 +101,8 @@ void AnswerHelpRequest(int argc, char** argv);
 
 // errors.cpp
 [[noreturn]] void PrintError(const char* message);
+// Ends the run with "Could not allocate LABEL (BYTES bytes)".
+[[noreturn]] void AllocationFailed(const char* label, long long bytes);
 long long MemoryAvailable(long long step);
 int CanAllocate(long long size);
 char* AllocateCharVector(long long count, const char* label);

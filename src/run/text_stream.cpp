@@ -26,10 +26,7 @@ void MakeRoom(TextStream* stream) {
     }
     size_t grown = stream->bufferCapacity * 2;
     unsigned char* larger = (unsigned char*)realloc(stream->buffer, grown);
-    if (larger == nullptr) {
-        snprintf(messageBuffer, sizeof messageBuffer, "Could not allocate %s (%zu bytes)", "inputBuffer", grown);
-        PrintError(messageBuffer);
-    }
+    if (larger == nullptr) AllocationFailed("inputBuffer", (long long)grown);
     stream->buffer = larger;
     stream->bufferCapacity = grown;
 }

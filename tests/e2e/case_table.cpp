@@ -39,10 +39,16 @@ std::string ApplyNote(const std::string& note, CaseRow* testCase) {
     if (colon == std::string::npos) return "note without ':': " + note;
     std::string key = Trim(note.substr(0, colon));
     std::string value = Trim(note.substr(colon + 1));
-    if (key == "stdout" && value == "/dev/full") {
-        testCase->stdoutDevice = value;
-    } else if (key == "haps" &&
-               (value == "directory" || value == "/dev/full" || value == "missing-folder" || value == "stale")) {
+    const std::set<std::string> hapsSetups = {"directory",   "/dev/full",     "/dev/null", "missing-folder",
+                                              "stale",       "link-to-old",   "dangling-link", "hard-link",
+                                              "link-to-input", "hard-link-to-input"};
+    if (key == "stdout" && (value == "/dev/full" || value == "/dev/null" || value == "closed-pipe" || value == "haps")) {
+        testCase->stdoutTo = value;
+    } else if (key == "stderr" && (value == "closed-pipe" || value == "haps")) {
+        testCase->stderrTo = value;
+    } else if (key == "input" && value == "pipe") {
+        testCase->inputThroughPipe = true;
+    } else if (key == "haps" && hapsSetups.count(value) > 0) {
         testCase->hapsSetup = value;
     } else if (key == "file-size-limit" && !value.empty() &&
                value.find_first_not_of("0123456789") == std::string::npos) {
@@ -62,6 +68,7 @@ std::string CheckInput(const std::string& input) {
     if (input[0] != '@') return "";
     if (input == "@none" || input == "@missing" || input == "@directory") return "";
     if (input.rfind("@generate ", 0) == 0 || input.rfind("@haps-of ", 0) == 0) return "";
+    if (input.rfind("@link-to ", 0) == 0 && input.size() > 9) return "";
     return "unknown input: " + input;
 }
 
@@ -88,6 +95,8 @@ void ReadOneTable(const fs::path& path, CaseTable* table) {
         if (problem.empty()) problem = CheckInput(testCase.input);
         if (problem.empty() && !SplitArguments(fields[2], &testCase.arguments)) problem = "unclosed quote";
         for (size_t i = 3; problem.empty() && i < fields.size(); i++) problem = ApplyNote(fields[i], &testCase);
+        if (problem.empty() && testCase.inputThroughPipe && testCase.input[0] == '@')
+            problem = "input: pipe needs a fixture as the input";
         if (problem.empty()) {
             table->cases.push_back(testCase);
         } else {

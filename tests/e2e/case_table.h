@@ -12,19 +12,45 @@
 //              @generate F T S     a generated alignment, F = phylip or nexus,
 //                                  T sequences of S random sites
 //              @haps-of CASE       the haplotype file that case CASE writes
+//              @link-to PATH       linked-input.phy, a symbolic link to PATH
 // arguments  words split at blanks; "..." keeps blanks, "" is an empty word.
 // notes      stdout: /dev/full     standard output is the full device
+//            stdout: /dev/null     ... the null device
+//            stdout: closed-pipe   ... a pipe whose reading end is closed
+//            stdout: haps          ... the haplotype file path, opened as the
+//                                  shell's ">" does (the text compared as
+//                                  standard output is what the path holds)
+//            stderr: closed-pipe   the same for standard error
+//            stderr: haps
+//            input: pipe           the input reaches the program through a
+//                                  pipe: its name is a symbolic link to
+//                                  /dev/stdin
 //            haps: directory       the haplotype file path is a directory
 //            haps: /dev/full       ... is a symbolic link to /dev/full
+//            haps: /dev/null       ... is a symbolic link to /dev/null
 //            haps: missing-folder  ... is a link into a folder that is absent
 //            haps: stale           ... is an older, longer haplotype file
+//            haps: link-to-old     ... is a symbolic link to old-haplotypes,
+//                                  an older haplotype file
+//            haps: dangling-link   ... is a symbolic link to new-haplotypes,
+//                                  which does not exist
+//            haps: hard-link       ... is an older haplotype file with a
+//                                  second name, old-haplotypes
+//            haps: link-to-input   ... is a symbolic link to the input
+//            haps: hard-link-to-input  ... is a second name of the input
+//            file-size-limit: N    no file the run writes may pass N bytes
 //            error: MESSAGE        the run must end with the fatal-error block
-//                                  for MESSAGE, exit 1, no haplotype file
+//                                  for MESSAGE and exit 1
 //            twin: FIXTURE         FIXTURE (relative to tests/data), copied
 //                                  under the case's input name and run with
 //                                  the same arguments, gives the same
 //                                  outputs: the same alignment in another
 //                                  form reads the same
+//
+// Every run that fails (any status but 0) must leave its folder as it was:
+// no haplotype file, no temporary, what the case set up unchanged. A run
+// that succeeds may add only the haplotype file (or a link's target) and
+// change only the file the haplotype path leads to.
 //
 // Lines that begin with '#' and blank lines are skipped.
 #ifndef TARVELLO_E2E_CASE_TABLE_H
@@ -39,8 +65,10 @@ struct CaseRow {
     std::string where;  // "file:line", for messages
     std::string input;
     std::vector<std::string> arguments;
-    std::string stdoutDevice;   // empty: captured
-    std::string hapsSetup;      // empty, "directory", "/dev/full", "missing-folder" or "stale"
+    std::string stdoutTo;       // empty: captured; a device, "closed-pipe" or "haps"
+    std::string stderrTo;       // empty: captured; "closed-pipe" or "haps"
+    bool inputThroughPipe = false;
+    std::string hapsSetup;      // empty, or one of the haps: notes above
     long fileSizeLimit = 0;     // bytes a file the run writes may reach; 0: no limit
     std::string expectedError;  // empty: no error asserted beyond the golden files
     std::string twinFixture;    // empty: no twin run

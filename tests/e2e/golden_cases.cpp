@@ -7,6 +7,7 @@
 // <file>.new. With TARVELLO_UPDATE_EXPECTED=1 the expected files are
 // rewritten from the actual outputs instead (after a reviewed change).
 #include "case_table.h"
+#include "folder_snapshot.h"
 #include "generated_alignments.h"
 #include "output_masks.h"
 #include "program_run.h"
@@ -43,9 +44,11 @@ bool IsRegularFile(const std::string& path) {
     return lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-// Puts the case's input into the folder; returns the input path to pass, or
-// "" for @none. Fails the test when the input cannot be made.
-std::string PrepareInput(const CaseRow& testCase, const std::string& folder, int depth);
+// A regular file at the path itself or at the end of its links.
+bool LeadsToRegularFile(const std::string& path) {
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
 
 // Runs a case's program in its own folder; used for the case itself and for
 // the case whose haplotype file another case reads.
@@ -53,42 +56,88 @@ struct CaseOutcome {
     ProgramRun run;
     std::string inputName;  // empty for @none
     std::string hapsName;
+    std::string stdinBytes;   // what goes through the pipe, for input: pipe
+    FolderSnapshot before;    // the folder as the run found it
 };
 
-void PrepareHaplotypePath(const std::string& setup, const std::string& path) {
-    std::error_code ignored;
+// Puts the case's input into the folder; returns the input path to pass, or
+// "" for @none. Fails the test when the input cannot be made.
+std::string PrepareInput(const CaseRow& testCase, const std::string& folder, int depth, CaseOutcome* outcome);
+
+// An older haplotype file, longer than the ones the cases write.
+std::string StaleHaplotypeFile() {
+    std::string stale;
+    for (int i = 0; i < 200; i++) stale += "stale line " + std::to_string(i) + " of an older haplotype file\n";
+    return stale;
+}
+
+void PrepareHaplotypePath(const CaseRow& testCase, const std::string& folder, const CaseOutcome& outcome) {
+    const std::string& setup = testCase.hapsSetup;
+    const std::string path = folder + "/" + outcome.hapsName;
     if (setup == "directory") {
         fs::create_directory(path);
-    } else if (setup == "/dev/full") {
-        fs::create_symlink("/dev/full", path);
+    } else if (setup == "/dev/full" || setup == "/dev/null") {
+        fs::create_symlink(setup, path);
     } else if (setup == "missing-folder") {
         fs::create_symlink("no-such-folder/haplotypes", path);
     } else if (setup == "stale") {
-        std::string stale;
-        for (int i = 0; i < 200; i++) stale += "stale line " + std::to_string(i) + " of an older haplotype file\n";
-        WriteWholeFile(path, stale);
+        WriteWholeFile(path, StaleHaplotypeFile());
+    } else if (setup == "link-to-old") {
+        WriteWholeFile(folder + "/old-haplotypes", StaleHaplotypeFile());
+        fs::create_symlink("old-haplotypes", path);
+    } else if (setup == "dangling-link") {
+        fs::create_symlink("new-haplotypes", path);
+    } else if (setup == "hard-link") {
+        WriteWholeFile(path, StaleHaplotypeFile());
+        fs::create_hard_link(path, folder + "/old-haplotypes");
+    } else if (setup == "link-to-input") {
+        fs::create_symlink(outcome.inputName, path);
+    } else if (setup == "hard-link-to-input") {
+        fs::create_hard_link(folder + "/" + outcome.inputName, path);
     }
+    // The shell makes the file of a redirection before the program starts.
+    if (testCase.stdoutTo == "haps" || testCase.stderrTo == "haps") WriteWholeFile(path, "");
+}
+
+// The standard stream's target in the run's setup.
+std::string StreamTarget(const std::string& noted, const CaseOutcome& outcome) {
+    return noted == "haps" ? outcome.hapsName : noted;
 }
 
 CaseOutcome RunCase(const CaseRow& testCase, const std::string& folder, int depth) {
     CaseOutcome outcome;
-    outcome.inputName = PrepareInput(testCase, folder, depth);
+    outcome.inputName = PrepareInput(testCase, folder, depth, &outcome);
     std::vector<std::string> arguments;
     if (testCase.input != "@none") {
         arguments.push_back(outcome.inputName);
         outcome.hapsName = outcome.inputName + ".haps";
-        PrepareHaplotypePath(testCase.hapsSetup, folder + "/" + outcome.hapsName);
+        PrepareHaplotypePath(testCase, folder, outcome);
     }
     arguments.insert(arguments.end(), testCase.arguments.begin(), testCase.arguments.end());
-    outcome.run = RunProgram(TARVELLO_BINARY, arguments, folder, testCase.stdoutDevice, RUN_TIMEOUT_SECONDS,
-                             testCase.fileSizeLimit);
+    RunSetup setup;
+    setup.stdoutTo = StreamTarget(testCase.stdoutTo, outcome);
+    setup.stderrTo = StreamTarget(testCase.stderrTo, outcome);
+    setup.stdinFromPipe = testCase.inputThroughPipe;
+    setup.stdinBytes = outcome.stdinBytes;
+    setup.fileSizeLimit = testCase.fileSizeLimit;
+    setup.timeoutSeconds = RUN_TIMEOUT_SECONDS;
+    outcome.before = TakeSnapshot(folder);
+    outcome.run = RunProgram(TARVELLO_BINARY, arguments, folder, setup);
+    // A stream on the haplotype path: its text is what the path holds.
+    std::string hapsPath = folder + "/" + outcome.hapsName;
+    if (testCase.stdoutTo == "haps") outcome.run.stdoutText = ReadWholeFile(hapsPath);
+    if (testCase.stderrTo == "haps") outcome.run.stderrText = ReadWholeFile(hapsPath);
     return outcome;
 }
 
-std::string PrepareInput(const CaseRow& testCase, const std::string& folder, int depth) {
+std::string PrepareInput(const CaseRow& testCase, const std::string& folder, int depth, CaseOutcome* outcome) {
     const std::string& input = testCase.input;
     if (input == "@none") return "";
     if (input == "@missing") return "no-such-file.phy";
+    if (input.rfind("@link-to ", 0) == 0) {
+        fs::create_symlink(input.substr(9), folder + "/linked-input.phy");
+        return "linked-input.phy";
+    }
     if (input == "@directory") {
         fs::create_directory(folder + "/folder.phy");
         return "folder.phy";
@@ -124,7 +173,13 @@ std::string PrepareInput(const CaseRow& testCase, const std::string& folder, int
     }
     fs::path fixture = fs::path(TARVELLO_TEST_DATA) / input;
     std::error_code error;
-    fs::copy_file(fixture, fs::path(folder) / fixture.filename(), error);
+    if (testCase.inputThroughPipe) {
+        if (!fs::is_regular_file(fixture)) ADD_FAILURE() << testCase.where << ": no fixture " << fixture;
+        outcome->stdinBytes = ReadWholeFile(fixture.string());
+        fs::create_symlink("/dev/stdin", fs::path(folder) / fixture.filename(), error);
+    } else {
+        fs::copy_file(fixture, fs::path(folder) / fixture.filename(), error);
+    }
     if (error) ADD_FAILURE() << testCase.where << ": cannot copy fixture " << fixture << ": " << error.message();
     return fixture.filename().string();
 }
@@ -167,23 +222,51 @@ void CheckOutput(const std::string& expectedPath, bool present, const std::strin
                   << DescribeFirstDifference(expected, actual);
 }
 
-// The folder must hold only the input and the haplotype file (and what the
-// case set up at that path).
-void CheckNothingElseWritten(const std::string& folder, const CaseOutcome& outcome) {
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-        std::string name = entry.path().filename().string();
-        if (name == outcome.inputName || name == outcome.hapsName) continue;
+// A successful run adds nothing to its folder but the haplotype file (or,
+// through a link, the file the link names), changes no file but the one
+// the haplotype path leads to, and keeps every link a link: a name that led
+// to the haplotype file before the run leads to it after.
+void CheckNothingElseWritten(const CaseOutcome& outcome, const FolderSnapshot& after) {
+    const FolderSnapshot& before = outcome.before;
+    const std::string& haps = outcome.hapsName;
+    std::string linkTarget;
+    auto hapsBefore = before.find(haps);
+    if (hapsBefore != before.end() && hapsBefore->second.kind == 'l') linkTarget = hapsBefore->second.linkTarget;
+    for (const auto& [name, entry] : after) {
+        if (before.count(name) > 0 || name == haps || name == linkTarget) continue;
         ADD_FAILURE() << "the run left an unexpected file in its folder: " << name;
+    }
+    for (const auto& [name, entry] : before) {
+        auto now = after.find(name);
+        if (now == after.end()) {
+            ADD_FAILURE() << "the run removed " << name;
+            continue;
+        }
+        EXPECT_EQ(now->second.kind, entry.kind) << name << " changed its kind";
+        EXPECT_EQ(now->second.linkTarget, entry.linkTarget) << name << " changed its link";
+        if (name == haps) continue;
+        if (SameFile(before, name, haps)) {
+            EXPECT_TRUE(SameFile(after, name, haps)) << name << " no longer leads to the haplotype file";
+        } else if (!SameFile(after, name, haps)) {
+            EXPECT_TRUE(now->second.content == entry.content) << "the run changed " << name;
+        }
     }
 }
 
-void CheckExpectedError(const CaseRow& testCase, const CaseOutcome& outcome, bool hapsWritten) {
+// A failed run leaves its folder exactly as it found it; only a standard
+// stream that writes to the haplotype path changes what that path holds.
+void CheckFolderUnchanged(const CaseRow& testCase, const CaseOutcome& outcome, const FolderSnapshot& after) {
+    bool streamOnHaps = testCase.stdoutTo == "haps" || testCase.stderrTo == "haps";
+    for (const std::string& name : ChangedNames(outcome.before, after, streamOnHaps ? outcome.hapsName : ""))
+        ADD_FAILURE() << "the failed run changed its folder: " << name;
+}
+
+void CheckExpectedError(const CaseRow& testCase, const CaseOutcome& outcome) {
     if (testCase.expectedError.empty()) return;
     EXPECT_EQ(outcome.run.status, 1) << "the table expects the error: " << testCase.expectedError;
     std::string block = "\n\nERROR: " + testCase.expectedError + "\n";
     EXPECT_NE(outcome.run.stderrText.find(block), std::string::npos)
         << "standard error does not hold the error block for: " << testCase.expectedError;
-    EXPECT_FALSE(hapsWritten) << "a failed run must not leave a haplotype file";
 }
 
 // Runs the twin fixture under the case's input name, with the case's
@@ -203,8 +286,8 @@ void CheckTwin(const CaseRow& testCase, const CaseOutcome& outcome, const std::s
     EXPECT_EQ(MaskReport(twin.stdoutText), MaskReport(outcome.run.stdoutText)) << "standard output differs";
     EXPECT_EQ(MaskDiagnostics(twin.stderrText), MaskDiagnostics(outcome.run.stderrText)) << "standard error differs";
     std::string twinHaps = folder + "/" + outcome.hapsName;
-    EXPECT_EQ(IsRegularFile(twinHaps), IsRegularFile(hapsPath));
-    if (IsRegularFile(twinHaps) && IsRegularFile(hapsPath)) {
+    EXPECT_EQ(IsRegularFile(twinHaps), LeadsToRegularFile(hapsPath));
+    if (IsRegularFile(twinHaps) && LeadsToRegularFile(hapsPath)) {
         EXPECT_TRUE(ReadWholeFile(twinHaps) == ReadWholeFile(hapsPath)) << "the haplotype files differ";
     }
     fs::remove_all(folder, error);
@@ -219,15 +302,22 @@ void RunGoldenCase(const CaseRow& testCase) {
 
     std::string expectedFolder = std::string(TARVELLO_TEST_DATA) + "/expected/" + testCase.name;
     std::string hapsPath = folder + "/" + outcome.hapsName;
-    bool hapsWritten = !outcome.hapsName.empty() && IsRegularFile(hapsPath);
+    // What the haplotype path leads to after the run, unless a standard
+    // stream wrote there.
+    bool streamOnHaps = testCase.stdoutTo == "haps" || testCase.stderrTo == "haps";
+    bool hapsWritten = !outcome.hapsName.empty() && !streamOnHaps && LeadsToRegularFile(hapsPath);
     CheckOutput(expectedFolder + "/stdout", true, MaskReport(outcome.run.stdoutText), "standard output");
     CheckOutput(expectedFolder + "/stderr", true, MaskDiagnostics(outcome.run.stderrText), "standard error");
     CheckOutput(expectedFolder + "/status", true, std::to_string(outcome.run.status) + "\n", "exit status");
     CheckOutput(expectedFolder + "/haps", hapsWritten, hapsWritten ? ReadWholeFile(hapsPath) : "",
                 "haplotype file");
-    CheckExpectedError(testCase, outcome, hapsWritten);
+    CheckExpectedError(testCase, outcome);
     CheckTwin(testCase, outcome, hapsPath);
-    CheckNothingElseWritten(folder, outcome);
+    FolderSnapshot after = TakeSnapshot(folder);
+    if (outcome.run.status == 0)
+        CheckNothingElseWritten(outcome, after);
+    else
+        CheckFolderUnchanged(testCase, outcome, after);
 
     std::error_code ignored;
     if (::testing::Test::HasFailure())

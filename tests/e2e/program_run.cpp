@@ -38,22 +38,48 @@ std::string MakeScratchFolder() {
 
 namespace {
 
+// In the child: makes fd the stream target names (see RunSetup), a capture
+// path when target is empty. Returns false on failure.
+bool OpenStream(int fd, const std::string& target, const std::string& capturePath) {
+    int opened;
+    if (target == CLOSED_PIPE) {
+        int ends[2];
+        if (pipe(ends) != 0) return false;
+        close(ends[0]);
+        opened = ends[1];
+    } else {
+        opened = open(target.empty() ? capturePath.c_str() : target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
+    if (opened < 0 || dup2(opened, fd) < 0) return false;
+    if (opened != fd) close(opened);
+    return true;
+}
+
 // In the child: never returns.
-[[noreturn]] void StartProgram(const std::string& binary, const std::vector<std::string>& arguments,
-                               const std::string& folder, const std::string& stdoutPath,
-                               const std::string& stderrPath, long fileSizeLimit) {
+[[noreturn]] void ExecProgram(const std::string& binary, const std::vector<std::string>& arguments,
+                              const std::string& folder, const RunSetup& setup, const StartedProgram& started,
+                              int stdinPipe) {
+    // A clean start whatever the test runner inherited: no signal ignored or
+    // blocked, so that the program's own handling is what is tested.
+    for (int signalNumber : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) signal(signalNumber, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+
     if (chdir(folder.c_str()) != 0) _exit(126);
-    if (fileSizeLimit > 0) {
-        // Writes past the limit then fail with EFBIG instead of raising SIGXFSZ.
-        signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit = {(rlim_t)fileSizeLimit, (rlim_t)fileSizeLimit};
+    int in = stdinPipe >= 0 ? stdinPipe : open("/dev/null", O_RDONLY);
+    if (in < 0 || dup2(in, 0) < 0) _exit(126);
+    if (in != 0) close(in);
+    if (!OpenStream(1, setup.stdoutTo, started.stdoutPath) || !OpenStream(2, setup.stderrTo, started.stderrPath))
+        _exit(126);
+    if (setup.fileSizeLimit > 0) {
+        struct rlimit limit = {(rlim_t)setup.fileSizeLimit, (rlim_t)setup.fileSizeLimit};
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
     }
-    int in = open("/dev/null", O_RDONLY);
-    int out = open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0) _exit(126);
-    if (dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
+    if (setup.addressSpaceLimit > 0) {
+        struct rlimit limit = {(rlim_t)setup.addressSpaceLimit, (rlim_t)setup.addressSpaceLimit};
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+    }
 
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>("tarvello"));
@@ -71,55 +97,120 @@ namespace {
     _exit(127);
 }
 
+// Writes bytes into the pipe and ends; dies quietly by SIGPIPE when the
+// program stops reading first.
+pid_t StartFeeder(int writeEnd, const std::string& bytes) {
+    pid_t feeder = fork();
+    if (feeder != 0) return feeder;
+    size_t written = 0;
+    while (written < bytes.size()) {
+        ssize_t got = write(writeEnd, bytes.data() + written, bytes.size() - written);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        written += (size_t)got;
+    }
+    _exit(0);
+}
+
 }  // namespace
 
-ProgramRun RunProgram(const std::string& binary, const std::vector<std::string>& arguments,
-                      const std::string& folder, const std::string& stdoutDevice, int timeoutSeconds,
-                      long fileSizeLimit) {
-    ProgramRun result;
+StartedProgram StartProgram(const std::string& binary, const std::vector<std::string>& arguments,
+                            const std::string& folder, const RunSetup& setup) {
+    StartedProgram started;
+    started.timeoutSeconds = setup.timeoutSeconds;
     // The captures live beside the folder, not in it, so that the folder
     // holds only what the program leaves there.
-    std::string stdoutPath = stdoutDevice.empty() ? folder + ".stdout" : stdoutDevice;
-    std::string stderrPath = folder + ".stderr";
+    if (setup.stdoutTo.empty()) started.stdoutPath = folder + ".stdout";
+    if (setup.stderrTo.empty()) started.stderrPath = folder + ".stderr";
 
-    pid_t child = fork();
-    if (child < 0) {
-        result.failure = std::string("fork failed: ") + strerror(errno);
+    int ends[2] = {-1, -1};
+    if (setup.stdinFromPipe && pipe(ends) != 0) {
+        started.failure = std::string("pipe failed: ") + strerror(errno);
+        return started;
+    }
+    started.pid = fork();
+    if (started.pid < 0) {
+        started.failure = std::string("fork failed: ") + strerror(errno);
+        return started;
+    }
+    if (started.pid == 0) {
+        if (ends[1] >= 0) close(ends[1]);
+        ExecProgram(binary, arguments, folder, setup, started, ends[0]);
+    }
+    if (setup.stdinFromPipe) {
+        close(ends[0]);
+        started.feeder = StartFeeder(ends[1], setup.stdinBytes);
+        close(ends[1]);
+    }
+    return started;
+}
+
+bool IsRunning(const StartedProgram& started) {
+    siginfo_t info;
+    memset(&info, 0, sizeof info);
+    if (waitid(P_PID, (id_t)started.pid, &info, WEXITED | WNOHANG | WNOWAIT) != 0) return false;
+    return info.si_pid == 0;
+}
+
+ProgramRun FinishProgram(StartedProgram* started) {
+    ProgramRun result;
+    if (!started->failure.empty() || started->pid < 0) {
+        result.failure = started->failure;
         return result;
     }
-    if (child == 0) StartProgram(binary, arguments, folder, stdoutPath, stderrPath, fileSizeLimit);
-
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(started->timeoutSeconds);
     int waitStatus = 0;
     for (;;) {
-        pid_t done = waitpid(child, &waitStatus, WNOHANG);
-        if (done == child) break;
+        pid_t done = waitpid(started->pid, &waitStatus, WNOHANG);
+        if (done == started->pid) break;
         if (done < 0 && errno != EINTR) {
             result.failure = std::string("waitpid failed: ") + strerror(errno);
             return result;
         }
         if (std::chrono::steady_clock::now() > deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &waitStatus, 0);
-            result.failure = "killed after " + std::to_string(timeoutSeconds) + " seconds";
+            kill(started->pid, SIGKILL);
+            waitpid(started->pid, &waitStatus, 0);
+            result.failure = "killed after " + std::to_string(started->timeoutSeconds) + " seconds";
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    if (started->feeder > 0) {
+        kill(started->feeder, SIGKILL);
+        waitpid(started->feeder, nullptr, 0);
+    }
     if (WIFEXITED(waitStatus)) {
         result.status = WEXITSTATUS(waitStatus);
         if (result.status == 126 || result.status == 127)
-            result.failure = "the program could not be started: " + binary;
+            result.failure = "the program could not be started (status " + std::to_string(result.status) + ")";
     } else if (WIFSIGNALED(waitStatus)) {
         result.status = 128 + WTERMSIG(waitStatus);
         if (result.failure.empty()) result.failure = std::string("killed by signal ") + strsignal(WTERMSIG(waitStatus));
     }
 
-    if (stdoutDevice.empty()) {
-        result.stdoutText = ReadWholeFile(stdoutPath);
-        fs::remove(stdoutPath);
+    if (!started->stdoutPath.empty()) {
+        result.stdoutText = ReadWholeFile(started->stdoutPath);
+        fs::remove(started->stdoutPath);
     }
-    result.stderrText = ReadWholeFile(stderrPath);
-    fs::remove(stderrPath);
+    if (!started->stderrPath.empty()) {
+        result.stderrText = ReadWholeFile(started->stderrPath);
+        fs::remove(started->stderrPath);
+    }
     return result;
+}
+
+ProgramRun RunProgram(const std::string& binary, const std::vector<std::string>& arguments,
+                      const std::string& folder, const RunSetup& setup) {
+    StartedProgram started = StartProgram(binary, arguments, folder, setup);
+    return FinishProgram(&started);
+}
+
+ProgramRun RunProgram(const std::string& binary, const std::vector<std::string>& arguments,
+                      const std::string& folder, const std::string& stdoutDevice, int timeoutSeconds,
+                      long fileSizeLimit) {
+    RunSetup setup;
+    setup.stdoutTo = stdoutDevice;
+    setup.timeoutSeconds = timeoutSeconds;
+    setup.fileSizeLimit = fileSizeLimit;
+    return RunProgram(binary, arguments, folder, setup);
 }

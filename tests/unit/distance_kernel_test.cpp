@@ -6,6 +6,7 @@
 #include "unit_fixtures.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 
 namespace {
@@ -39,7 +40,7 @@ TEST(DistanceKernel, PackColumnsLayout) {
     EXPECT_EQ(packed.rows[5 * words], 0x03u);
     for (int p = 0; p < 6; p++)
         for (int w = 1; w < words; w++) EXPECT_EQ(packed.rows[p * words + w], 0u) << "padding word " << w;
-    delete[] packed.storage;
+    free(packed.storage);
 
     // Only the listed columns, in list order.
     const int chosen[] = {5, 1};
@@ -47,7 +48,7 @@ TEST(DistanceKernel, PackColumnsLayout) {
     EXPECT_EQ(packed.rows[0], 0x3u);  // ? then C
     EXPECT_EQ(packed.rows[1 * packed.wordsPerPlane], 0x1u);
     EXPECT_EQ(packed.rows[2 * packed.wordsPerPlane], 0x1u);
-    delete[] packed.storage;
+    free(packed.storage);
 }
 
 // Rows over the given codes: the even rows near copies of one row (equal
@@ -157,7 +158,7 @@ TEST(DistanceKernel, MatchesThePlainCountOnRandomRows) {
                 }
             }
         }
-        delete[] packed.storage;
+        free(packed.storage);
     }
 }
 

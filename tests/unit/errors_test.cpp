@@ -6,6 +6,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -63,6 +66,23 @@ TEST(CheckedAllocatorsDeathTest, FailuresNameTheVariable) {
         ResetRun();
         EXPECT_EXIT(c.allocate(), ::testing::ExitedWithCode(1), ErrorBlockFor(c.message));
     }
+}
+
+// A request of the standard library that cannot be met ends the run like a
+// checked allocator, with the label of what the run is building; a request
+// that may fail quietly gets null.
+TEST(LibraryAllocationDeathTest, AFailingRequestEndsTheRunWithItsSize) {
+    const size_t tooMuch = (size_t)1 << 62;
+    ResetRun();
+    EXPECT_EXIT(std::vector<char>().reserve(tooMuch), ::testing::ExitedWithCode(1),
+                ErrorBlockFor("Could not allocate runState (4611686018427387904 bytes)"));
+    run.libraryLabel = "alignment";
+    EXPECT_EXIT(std::string().reserve(tooMuch - 1), ::testing::ExitedWithCode(1),
+                ErrorBlockFor("Could not allocate alignment (4611686018427387904 bytes)"));
+    run.libraryLabel = nullptr;
+    char* quiet = new (std::nothrow) char[tooMuch];
+    EXPECT_EQ(quiet, nullptr);
+    delete[] quiet;
 }
 
 TEST(MemoryAvailable, IsAMultipleOfTheStep) {

@@ -1,0 +1,26 @@
+// The files a run writes after its report: the haplotype file and, with -t,
+// the membership table. They are opened together and renamed into place
+// together, so that a failure in one leaves every older file as it was.
+#include "output/output.h"
+#include "run/run.h"
+
+void WriteOutputFiles() {
+    OutputFile files[MAX_OUTPUT_FILES] = {};
+    int count = 0;
+    files[count++] = {HaplotypeFileName(), "cannot create haplotype file", "cannot write haplotype file", nullptr,
+                      nullptr, nullptr};
+    if (run.settings.writeTable)
+        files[count++] = {run.tableFile, "cannot create table file", "cannot write table file", nullptr, nullptr, nullptr};
+    OpenOutputFiles(files, count);
+
+    FILE* haplotypes = files[0].stream;
+    if (run.settings.exportFasta)
+        WriteHaplotypesFasta(haplotypes);
+    else if (run.settings.exportNexus)
+        WriteHaplotypesNexus(haplotypes);
+    else
+        WriteHaplotypesPhylip(haplotypes);
+    if (run.settings.writeTable) WriteMembershipTable(files[1].stream);
+
+    CommitOutputFiles(files, count);
+}

@@ -1,0 +1,141 @@
+// Runs that are cut short or overlap while they write the haplotype file:
+// a run killed by SIGTERM, SIGINT or SIGHUP as it writes leaves neither a
+// partial file nor its temporary, and the older file stays as it was; two
+// runs on one input at once leave one whole haplotype file.
+#include "folder_snapshot.h"
+#include "generated_alignments.h"
+#include "program_run.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <dirent.h>
+#include <filesystem>
+#include <signal.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const OLD_HAPLOTYPE_FILE = "an older haplotype file\n";
+
+// True when the folder holds a name that begins with prefix.
+bool HoldsNameStartingWith(const std::string& folder, const std::string& prefix) {
+    DIR* listing = opendir(folder.c_str());
+    if (listing == nullptr) return false;
+    bool found = false;
+    while (const struct dirent* item = readdir(listing))
+        if (strncmp(item->d_name, prefix.c_str(), prefix.size()) == 0) found = true;
+    closedir(listing);
+    return found;
+}
+
+struct KillOutcome {
+    bool caughtWriting = false;  // the signal went out while the temporary existed
+    ProgramRun run;
+};
+
+// Starts the program on input in folder, waits until its temporary for the
+// haplotype file appears, and sends the signal then.
+KillOutcome KillWhileWriting(const std::string& folder, const std::string& input, int signalNumber) {
+    KillOutcome outcome;
+    StartedProgram started = StartProgram(TARVELLO_BINARY, {input}, folder, RunSetup());
+    const std::string temporaryPrefix = "." + input + ".haps.";
+    while (started.failure.empty() && IsRunning(started)) {
+        if (HoldsNameStartingWith(folder, temporaryPrefix)) {
+            kill(started.pid, signalNumber);
+            outcome.caughtWriting = true;
+            break;
+        }
+    }
+    outcome.run = FinishProgram(&started);
+    return outcome;
+}
+
+TEST(interrupted_runs, a_killed_run_leaves_the_older_haplotype_file_and_no_temporary) {
+    // 1000 distinct rows of 50000 sites: a 50 MB haplotype file, written for
+    // long enough to be caught at it.
+    std::string folder = MakeScratchFolder();
+    ASSERT_FALSE(folder.empty());
+    ASSERT_TRUE(WriteWholeFile(folder + "/large.phy", PhylipText(RandomAlignment(1000, 50000, "ACGT", 5))));
+
+    for (int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signalNumber));
+        ASSERT_TRUE(WriteWholeFile(folder + "/large.phy.haps", OLD_HAPLOTYPE_FILE));
+        FolderSnapshot before = TakeSnapshot(folder);
+        // A run that ends before the signal reaches it proves nothing: try
+        // again, a few times.
+        KillOutcome outcome;
+        for (int attempt = 0; attempt < 3; attempt++) {
+            outcome = KillWhileWriting(folder, "large.phy", signalNumber);
+            if (outcome.caughtWriting && outcome.run.status != 0) break;
+            WriteWholeFile(folder + "/large.phy.haps", OLD_HAPLOTYPE_FILE);
+        }
+        ASSERT_TRUE(outcome.caughtWriting && outcome.run.status != 0)
+            << "no run could be caught while it wrote its haplotype file";
+        EXPECT_EQ(outcome.run.status, 128 + signalNumber) << "the run must end by the signal itself";
+        // The report was complete before the haplotype file was begun.
+        EXPECT_NE(outcome.run.stdoutText.find("\n\n\nWARNING INFORMATION\nThere are no warnings"), std::string::npos);
+        for (const std::string& name : ChangedNames(before, TakeSnapshot(folder)))
+            ADD_FAILURE() << "the killed run changed its folder: " << name;
+    }
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+
+struct OverlapCase {
+    const char* label;
+    std::vector<std::string> firstArguments;
+    long firstFileSizeLimit;  // 0: none
+    std::vector<std::string> secondArguments;
+};
+
+// Two runs at once on one input, each run alone beforehand for the file it
+// writes: what stands at the haplotype path after both is one of those
+// files, whole, and from a run that succeeded.
+TEST(interrupted_runs, two_runs_at_once_leave_one_whole_haplotype_file) {
+    const std::string alignment = PhylipText(RandomAlignment(1000, 20000, "ACGT", 9));
+    const std::vector<OverlapCase> cases = {
+        {"PHYLIP and NEXUS", {"shared.phy"}, 0, {"shared.phy", "-n"}},
+        // The first fails once its haplotype file reaches 1 MiB.
+        {"a failing run and a succeeding one", {"shared.phy", "-n"}, 1 << 20, {"shared.phy"}},
+    };
+    for (const OverlapCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<std::string> wholeFiles;
+        for (const std::vector<std::string>* arguments : {&c.firstArguments, &c.secondArguments}) {
+            std::string alone = MakeScratchFolder();
+            ASSERT_TRUE(WriteWholeFile(alone + "/shared.phy", alignment));
+            ProgramRun run = RunProgram(TARVELLO_BINARY, *arguments, alone, RunSetup());
+            ASSERT_EQ(run.status, 0) << run.stderrText;
+            wholeFiles.push_back(ReadWholeFile(alone + "/shared.phy.haps"));
+            std::error_code ignored;
+            fs::remove_all(alone, ignored);
+        }
+
+        std::string folder = MakeScratchFolder();
+        ASSERT_TRUE(WriteWholeFile(folder + "/shared.phy", alignment));
+        RunSetup firstSetup;
+        firstSetup.fileSizeLimit = c.firstFileSizeLimit;
+        StartedProgram first = StartProgram(TARVELLO_BINARY, c.firstArguments, folder, firstSetup);
+        StartedProgram second = StartProgram(TARVELLO_BINARY, c.secondArguments, folder, RunSetup());
+        ProgramRun firstRun = FinishProgram(&first);
+        ProgramRun secondRun = FinishProgram(&second);
+        EXPECT_EQ(firstRun.status, c.firstFileSizeLimit > 0 ? 1 : 0) << firstRun.stderrText;
+        EXPECT_EQ(secondRun.status, 0) << secondRun.stderrText;
+
+        ASSERT_TRUE(fs::is_regular_file(folder + "/shared.phy.haps")) << "no haplotype file is left";
+        std::string haps = ReadWholeFile(folder + "/shared.phy.haps");
+        bool fromFirst = firstRun.status == 0 && haps == wholeFiles[0];
+        bool fromSecond = haps == wholeFiles[1];
+        EXPECT_TRUE(fromFirst || fromSecond) << "the haplotype file is not the whole file of a successful run ("
+                                             << haps.size() << " bytes)";
+        FolderSnapshot after = TakeSnapshot(folder);
+        EXPECT_EQ(after.size(), 2u) << "a temporary was left behind";
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,248 @@
+// Output files: several files of one run are renamed into place together or
+// not at all; links are followed to the file they lead to; a replaced file
+// keeps the mode it would have had; two names for one file are refused.
+#include "output/output.h"
+#include "run/run.h"
+#include "unit_fixtures.h"
+
+#include <algorithm>
+#include <csignal>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string MakeFolder() {
+    char pattern[] = "/tmp/tarvello-outputs-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    EXPECT_NE(made, nullptr);
+    return made != nullptr ? made : "";
+}
+
+std::string Read(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+void Write(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* listing = opendir(folder.c_str());
+    while (const struct dirent* item = listing != nullptr ? readdir(listing) : nullptr) {
+        std::string name = item->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    if (listing != nullptr) closedir(listing);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void RemoveFolder(const std::string& folder) {
+    for (const std::string& name : Names(folder)) unlink((folder + "/" + name).c_str());
+    rmdir(folder.c_str());
+}
+
+OutputFile Output(const std::string& path, const char* what) {
+    static std::vector<std::string> keep;  // the records point into these texts
+    keep.push_back(path);
+    keep.push_back(std::string("cannot create ") + what);
+    keep.push_back(std::string("cannot write ") + what);
+    size_t n = keep.size();
+    return {keep[n - 3].c_str(), keep[n - 2].c_str(), keep[n - 1].c_str(), nullptr, nullptr, nullptr};
+}
+
+TEST(OutputFiles, AreRenamedIntoPlaceOnlyWhenAllAreComplete) {
+    ResetRun();
+    std::string folder = MakeFolder();
+    Write(folder + "/table", "old table\n");
+    OutputFile files[2] = {Output(folder + "/haps", "haplotype file"), Output(folder + "/table", "table file")};
+    OpenOutputFiles(files, 2);
+    fputs("new haplotypes\n", files[0].stream);
+    fputs("new table\n", files[1].stream);
+    fflush(files[0].stream);
+    // While the run writes, the destinations are as they were.
+    EXPECT_FALSE(access((folder + "/haps").c_str(), F_OK) == 0);
+    EXPECT_EQ(Read(folder + "/table"), "old table\n");
+    CommitOutputFiles(files, 2);
+    EXPECT_EQ(Read(folder + "/haps"), "new haplotypes\n");
+    EXPECT_EQ(Read(folder + "/table"), "new table\n");
+    EXPECT_EQ(Names(folder), (std::vector<std::string>{"haps", "table"})) << "a temporary is left";
+    RemoveFolder(folder);
+}
+
+TEST(OutputFilesDeathTest, OneFailingFileKeepsEveryOlderFile) {
+    ResetRun();
+    std::string folder = MakeFolder();
+    Write(folder + "/haps", "old haplotypes\n");
+    ASSERT_EQ(symlink("/dev/full", (folder + "/picture").c_str()), 0);
+    auto writeAll = [&] {
+        OutputFile files[2] = {Output(folder + "/haps", "haplotype file"), Output(folder + "/picture", "picture file")};
+        OpenOutputFiles(files, 2);
+        fputs("new haplotypes\n", files[0].stream);
+        fputs("a picture\n", files[1].stream);
+        CommitOutputFiles(files, 2);
+    };
+    EXPECT_EXIT(writeAll(), ::testing::ExitedWithCode(1), ErrorBlockFor("cannot write picture file"));
+    EXPECT_EQ(Read(folder + "/haps"), "old haplotypes\n");
+    EXPECT_EQ(Names(folder), (std::vector<std::string>{"haps", "picture"})) << "a temporary is left";
+    RemoveFolder(folder);
+}
+
+TEST(OutputFilesDeathTest, TwoNamesForOneFileAreRefusedBeforeAnythingIsTruncated) {
+    ResetRun();
+    std::string folder = MakeFolder();
+    Write(folder + "/haps", "old haplotypes\n");
+    ASSERT_EQ(link((folder + "/haps").c_str(), (folder + "/other-name").c_str()), 0);
+    struct NameCase {
+        const char* label;
+        std::string first, second;
+    };
+    const std::vector<NameCase> cases = {
+        {"a second hard link", folder + "/haps", folder + "/other-name"},
+        {"a symbolic link", folder + "/haps", folder + "/to-haps"},
+        {"one new file by two paths", folder + "/new", folder + "/./new"},
+    };
+    ASSERT_EQ(symlink("haps", (folder + "/to-haps").c_str()), 0);
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto openBoth = [&] {
+            OutputFile files[2] = {Output(c.first, "haplotype file"), Output(c.second, "table file")};
+            OpenOutputFiles(files, 2);
+        };
+        EXPECT_EXIT(openBoth(), ::testing::ExitedWithCode(1), ErrorBlockFor("cannot create table file"));
+        EXPECT_EQ(Read(folder + "/haps"), "old haplotypes\n");
+        EXPECT_EQ(Names(folder), (std::vector<std::string>{"haps", "other-name", "to-haps"}));
+    }
+    RemoveFolder(folder);
+}
+
+// A file with a second name is written in place, so that both names see
+// the new content; when that fails part way, the path of the run is
+// removed, as it always was, and the other name is left to the user.
+TEST(OutputFilesDeathTest, AFileWrittenInPlaceThatFailsIsRemoved) {
+    ResetRun();
+    std::string folder = MakeFolder();
+    Write(folder + "/haps", "old haplotypes\n");
+    ASSERT_EQ(link((folder + "/haps").c_str(), (folder + "/other-name").c_str()), 0);
+    auto writeTooMuch = [&] {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {1000, 1000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        OutputFile file = Output(folder + "/haps", "haplotype file");
+        OpenOutputFiles(&file, 1);
+        fputs(std::string(5000, 'A').c_str(), file.stream);
+        CommitOutputFiles(&file, 1);
+    };
+    EXPECT_EXIT(writeTooMuch(), ::testing::ExitedWithCode(1), ErrorBlockFor("cannot write haplotype file"));
+    EXPECT_EQ(Names(folder), std::vector<std::string>{"other-name"});
+    EXPECT_EQ(Read(folder + "/other-name"), std::string(1000, 'A')) << "the file was not written in place";
+    RemoveFolder(folder);
+}
+
+ino_t InodeOf(const std::string& path) {
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+// Permissions do not bind root, so these two need another user.
+TEST(OutputFiles, AFolderWithoutRoomForATemporaryIsWrittenInPlace) {
+    if (geteuid() == 0) GTEST_SKIP() << "root may write into any folder";
+    ResetRun();
+    std::string folder = MakeFolder();
+    Write(folder + "/haps", "old\n");
+    ino_t inode = InodeOf(folder + "/haps");
+    chmod(folder.c_str(), 0555);
+    OutputFile file = Output(folder + "/haps", "haplotype file");
+    OpenOutputFiles(&file, 1);
+    fputs("new\n", file.stream);
+    CommitOutputFiles(&file, 1);
+    chmod(folder.c_str(), 0755);
+    EXPECT_EQ(Read(folder + "/haps"), "new\n");
+    EXPECT_EQ(InodeOf(folder + "/haps"), inode) << "the file was replaced, not written in place";
+    RemoveFolder(folder);
+}
+
+TEST(OutputFilesDeathTest, AFileThatMayNotBeWrittenIsNotReplaced) {
+    if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
+    ResetRun();
+    std::string folder = MakeFolder();
+    Write(folder + "/haps", "old\n");
+    chmod((folder + "/haps").c_str(), 0444);
+    auto openIt = [&] {
+        OutputFile file = Output(folder + "/haps", "haplotype file");
+        OpenOutputFiles(&file, 1);
+    };
+    EXPECT_EXIT(openIt(), ::testing::ExitedWithCode(1), ErrorBlockFor("cannot create haplotype file"));
+    EXPECT_EQ(Read(folder + "/haps"), "old\n");
+    EXPECT_EQ(Names(folder), std::vector<std::string>{"haps"});
+    RemoveFolder(folder);
+}
+
+TEST(OutputFiles, ALinkChainLeadsToTheFileThatIsReplaced) {
+    ResetRun();
+    std::string folder = MakeFolder();
+    ASSERT_EQ(mkdir((folder + "/sub").c_str(), 0755), 0);
+    Write(folder + "/target", "old\n");
+    struct LinkCase {
+        const char* label;
+        std::vector<std::pair<std::string, std::string>> links;  // name, what it holds
+        std::string written;                                     // the file that gets the new content
+    };
+    const std::vector<LinkCase> cases = {
+        {"a relative link", {{"haps", "target"}}, "target"},
+        {"an absolute link", {{"haps", folder + "/target"}}, "target"},
+        {"a chain through a folder, read from each link's own folder",
+         {{"haps", "sub/step"}, {"sub/step", "../target"}},
+         "target"},
+        {"a dangling link: its target is created", {{"haps", "sub/new"}}, "sub/new"},
+    };
+    for (const LinkCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (const auto& [name, target] : c.links) ASSERT_EQ(symlink(target.c_str(), (folder + "/" + name).c_str()), 0);
+        OutputFile file = Output(folder + "/haps", "haplotype file");
+        OpenOutputFiles(&file, 1);
+        fputs("new\n", file.stream);
+        CommitOutputFiles(&file, 1);
+        EXPECT_EQ(Read(folder + "/" + c.written), "new\n");
+        for (const auto& [name, target] : c.links) {
+            struct stat status;
+            EXPECT_TRUE(lstat((folder + "/" + name).c_str(), &status) == 0 && S_ISLNK(status.st_mode))
+                << name << " is no longer a link";
+            unlink((folder + "/" + name).c_str());
+        }
+        Write(folder + "/target", "old\n");
+        unlink((folder + "/sub/new").c_str());
+        EXPECT_EQ(Names(folder + "/sub"), std::vector<std::string>{}) << "a temporary is left";
+    }
+    rmdir((folder + "/sub").c_str());
+    RemoveFolder(folder);
+}
+
+mode_t ModeOf(const std::string& path) {
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 ? (status.st_mode & 07777) : 0;
+}
+
+TEST(OutputFiles, AReplacedFileKeepsItsModeAndANewOneFollowsTheUmask) {
+    ResetRun();
+    std::string folder = MakeFolder();
+    Write(folder + "/kept", "old\n");
+    chmod((folder + "/kept").c_str(), 0604);
+    mode_t previous = umask(027);
+    OutputFile files[2] = {Output(folder + "/kept", "kept file"), Output(folder + "/new", "new file")};
+    OpenOutputFiles(files, 2);
+    CommitOutputFiles(files, 2);
+    umask(previous);
+    EXPECT_EQ(ModeOf(folder + "/kept"), (mode_t)0604);
+    EXPECT_EQ(ModeOf(folder + "/new"), (mode_t)0640);
+    RemoveFolder(folder);
+}
+
+}  // namespace
