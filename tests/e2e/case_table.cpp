@@ -55,6 +55,11 @@ std::string ApplyNote(const std::string& note, CaseRow* testCase) {
         testCase->fileSizeLimit = std::stol(value);
     } else if (key == "error" && !value.empty()) {
         testCase->expectedError = value;
+    } else if (key == "folder" && !value.empty() && value.find("..") == std::string::npos) {
+        testCase->folders.push_back(value);
+    } else if (key == "link" && value.find(' ') != std::string::npos && value.find("..") == std::string::npos) {
+        size_t blank = value.find(' ');
+        testCase->links.push_back({value.substr(0, blank), Trim(value.substr(blank + 1))});
     } else if (key == "twin" && !value.empty()) {
         testCase->twinFixture = value;
     } else {

@@ -41,6 +41,10 @@
 //            file-size-limit: N    no file the run writes may pass N bytes
 //            error: MESSAGE        the run must end with the fatal-error block
 //                                  for MESSAGE and exit 1
+//            folder: NAME          an empty folder NAME is made in the scratch
+//                                  folder before the run (may be repeated)
+//            link: NAME TARGET     a symbolic link NAME to TARGET is made
+//                                  there before the run (may be repeated)
 //            twin: FIXTURE         FIXTURE (relative to tests/data), copied
 //                                  under the case's input name and run with
 //                                  the same arguments, gives the same
@@ -49,13 +53,16 @@
 //
 // Every run that fails (any status but 0) must leave its folder as it was:
 // no haplotype file, no temporary, what the case set up unchanged. A run
-// that succeeds may add only the haplotype file (or a link's target) and
-// change only the file the haplotype path leads to.
+// that succeeds may add the haplotype file (or a link's target) and change
+// only the file the haplotype path leads to; every other file it adds (a
+// table, a haplotype file at the path of -o) must be one that the case
+// expects, tests/data/expected/<name>/files/<its path in the folder>.
 //
 // Lines that begin with '#' and blank lines are skipped.
 #ifndef TARVELLO_E2E_CASE_TABLE_H
 #define TARVELLO_E2E_CASE_TABLE_H
 
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -72,6 +79,8 @@ struct CaseRow {
     long fileSizeLimit = 0;     // bytes a file the run writes may reach; 0: no limit
     std::string expectedError;  // empty: no error asserted beyond the golden files
     std::string twinFixture;    // empty: no twin run
+    std::vector<std::string> folders;  // made before the run
+    std::vector<std::pair<std::string, std::string>> links;  // name, target: made before the run
 };
 
 struct CaseTable {

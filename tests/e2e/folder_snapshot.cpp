@@ -6,13 +6,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-FolderSnapshot TakeSnapshot(const std::string& folder) {
-    FolderSnapshot snapshot;
-    DIR* listing = opendir(folder.c_str());
-    if (listing == nullptr) return snapshot;
+namespace {
+
+// Adds the entries of folder/prefix to the snapshot, under names that begin
+// with prefix; a subfolder's entries follow it.
+void AddEntries(const std::string& folder, const std::string& prefix, FolderSnapshot* snapshot) {
+    DIR* listing = opendir((folder + "/" + prefix).c_str());
+    if (listing == nullptr) return;
     while (const struct dirent* item = readdir(listing)) {
         std::string name = item->d_name;
         if (name == "." || name == "..") continue;
+        name = prefix + name;
         std::string path = folder + "/" + name;
         FolderEntry entry;
         struct stat status;
@@ -33,9 +37,17 @@ FolderSnapshot TakeSnapshot(const std::string& folder) {
             entry.device = status.st_dev;
             entry.inode = status.st_ino;
         }
-        snapshot[name] = entry;
+        (*snapshot)[name] = entry;
+        if (entry.kind == 'd') AddEntries(folder, name + "/", snapshot);
     }
     closedir(listing);
+}
+
+}  // namespace
+
+FolderSnapshot TakeSnapshot(const std::string& folder) {
+    FolderSnapshot snapshot;
+    AddEntries(folder, "", &snapshot);
     return snapshot;
 }
 

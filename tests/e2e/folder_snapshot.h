@@ -20,6 +20,8 @@ struct FolderEntry {
 
 using FolderSnapshot = std::map<std::string, FolderEntry>;
 
+// Every name in the folder and its subfolders, a subfolder's entries as
+// "subfolder/name".
 FolderSnapshot TakeSnapshot(const std::string& folder);
 
 // True when the two names of the snapshot lead to the same file.

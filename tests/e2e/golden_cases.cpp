@@ -113,6 +113,8 @@ CaseOutcome RunCase(const CaseRow& testCase, const std::string& folder, int dept
         outcome.hapsName = outcome.inputName + ".haps";
         PrepareHaplotypePath(testCase, folder, outcome);
     }
+    for (const std::string& name : testCase.folders) fs::create_directories(folder + "/" + name);
+    for (const auto& [name, target] : testCase.links) fs::create_symlink(target, folder + "/" + name);
     arguments.insert(arguments.end(), testCase.arguments.begin(), testCase.arguments.end());
     RunSetup setup;
     setup.stdoutTo = StreamTarget(testCase.stdoutTo, outcome);
@@ -226,15 +228,37 @@ void CheckOutput(const std::string& expectedPath, bool present, const std::strin
 // through a link, the file the link names), changes no file but the one
 // the haplotype path leads to, and keeps every link a link: a name that led
 // to the haplotype file before the run leads to it after.
-void CheckNothingElseWritten(const CaseOutcome& outcome, const FolderSnapshot& after) {
+void CheckNothingElseWritten(const CaseOutcome& outcome, const FolderSnapshot& after,
+                             const std::string& expectedFolder) {
     const FolderSnapshot& before = outcome.before;
     const std::string& haps = outcome.hapsName;
     std::string linkTarget;
     auto hapsBefore = before.find(haps);
     if (hapsBefore != before.end() && hapsBefore->second.kind == 'l') linkTarget = hapsBefore->second.linkTarget;
+    // The other files the run wrote are compared with the case's expected
+    // ones, and every expected one must have been written.
+    const fs::path expectedFiles = fs::path(expectedFolder) / "files";
+    std::set<std::string> written;
     for (const auto& [name, entry] : after) {
         if (before.count(name) > 0 || name == haps || name == linkTarget) continue;
-        ADD_FAILURE() << "the run left an unexpected file in its folder: " << name;
+        if (entry.kind != 'f') {
+            ADD_FAILURE() << "the run left an unexpected entry in its folder: " << name;
+            continue;
+        }
+        written.insert(name);
+        CheckOutput((expectedFiles / name).string(), true, entry.content, "file " + name);
+    }
+    std::error_code ignored;
+    if (fs::is_directory(expectedFiles)) {
+        for (const fs::directory_entry& item : fs::recursive_directory_iterator(expectedFiles)) {
+            if (!item.is_regular_file() || item.path().extension() == ".new") continue;
+            std::string name = fs::relative(item.path(), expectedFiles).string();
+            if (written.count(name) > 0) continue;
+            if (UpdatingExpected())
+                fs::remove(item.path(), ignored);
+            else
+                ADD_FAILURE() << "the run did not write the expected file " << name;
+        }
     }
     for (const auto& [name, entry] : before) {
         auto now = after.find(name);
@@ -315,7 +339,7 @@ void RunGoldenCase(const CaseRow& testCase) {
     CheckTwin(testCase, outcome, hapsPath);
     FolderSnapshot after = TakeSnapshot(folder);
     if (outcome.run.status == 0)
-        CheckNothingElseWritten(outcome, after);
+        CheckNothingElseWritten(outcome, after, expectedFolder);
     else
         CheckFolderUnchanged(testCase, outcome, after);
 

@@ -85,8 +85,12 @@ std::string Printable(const std::string& line) {
 
 std::string MaskReport(const std::string& stdoutText) {
     std::vector<std::string> lines = SplitLines(stdoutText);
-    if (lines.size() > 3 && FitsPattern(lines[3], "Aaa Aaa _9 99:99:99 9999")) lines[3] = "<date line>";
-    if (lines.size() > 4) lines[4] = "<platform line>";
+    // The platform line follows the date line; an output without the date
+    // (the command's help) is not a report and is compared whole.
+    if (lines.size() > 3 && FitsPattern(lines[3], "Aaa Aaa _9 99:99:99 9999")) {
+        lines[3] = "<date line>";
+        if (lines.size() > 4) lines[4] = "<platform line>";
+    }
     return JoinLines(lines);
 }
 

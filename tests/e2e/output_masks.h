@@ -1,7 +1,7 @@
 // What may differ between two runs of the same case, and is masked before
 // outputs are compared: on standard output the banner's credit line (line 2),
 // the date line (line 4, only when it has the 24-character date form) and
-// the platform line (line 5); on standard error the number in
+// the platform line after it (line 5); on standard error the number in
 // "Dynamic memory available = X Mbyte" and in "Total processing time : X
 // seconds". Everything else is compared byte for byte.
 #ifndef TARVELLO_E2E_OUTPUT_MASKS_H
