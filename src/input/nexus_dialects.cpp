@@ -126,7 +126,7 @@ SequenceRecord* ReadNexusRows(TextStream* in) {
                 StoreNexusCode(&cursor, alignment, t, &position);
         }
         if (cursor.ch == ';' && t < ntaxa - 1) RefuseReading("the matrix ends before its last row");
-        if (cursor.ch == TEXT_EOF) RefuseReading("the input ends right after a code");
+        // Also the end of the input right after the last code.
         if (cursor.ch != ';' && !IsWhiteSpace(cursor.ch)) RefuseReading("a row runs past the last site");
     }
     SkipWhiteSpace(&cursor);

@@ -85,6 +85,9 @@ void StoreNexusCode(MatrixCursor* cursor, SequenceRecord* alignment, int taxon, 
         if (symbols == 0) RefuseReading("a state set is empty");
     } else if (code == '}' || code == ')') {
         RefuseReading("a state set is closed that was not opened");
+    } else if (code == '\'') {
+        // No code is a quote: this is a quoted name taken for codes.
+        RefuseReading("a quote among the codes");
     }
     // A state set is stored through its opening bracket, a code the
     // site-code rule takes as ambiguous: ? with the ambiguous flag.

@@ -66,8 +66,8 @@ int IsSameNexusName(const std::string& value, const std::string& other);
 // the site-code rule, then the plain codes that follow it directly, and
 // moves the cursor past them; *position advances by the codes stored. A
 // state set, {CT} or (CT), is one code, an ambiguous one; a set that is
-// empty, not closed on its line, or a closing brace or parenthesis of no
-// set refuses the reading.
+// empty or not closed on its line, a closing brace or parenthesis of no
+// set, and a quote refuse the reading.
 void StoreNexusCode(MatrixCursor* cursor, SequenceRecord* alignment, int taxon, int* position);
 
 // Follows a name word of ReadNexus one character at a time, to tell whether
