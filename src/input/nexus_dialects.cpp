@@ -71,8 +71,10 @@ SequenceRecord* ReadInterleaved(TextStream* in, int namesInEveryBlock) {
         if (blockStart == nsites) RefuseReading("a row after the last site");
         int width = 0;
         for (int t = 0; t < ntaxa; t++) {
-            SkipWhiteSpace(&cursor);
-            if (cursor.ch == ';' || cursor.ch == TEXT_EOF) RefuseReading("the matrix ends inside a block");
+            if (t > 0) {
+                SkipWhiteSpace(&cursor);
+                if (cursor.ch == ';' || cursor.ch == TEXT_EOF) RefuseReading("the matrix ends inside a block");
+            }
             if (namesInEveryBlock) {
                 ReadNexusName(&cursor, block == 0 ? &alignment[t] : nullptr, &name);
                 if (block == 0)
