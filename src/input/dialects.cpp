@@ -2,6 +2,7 @@
 // comes first and decides every file it accepts; the others are tried only
 // after it refuses one, and the first that takes the whole file is used.
 #include "input/input.h"
+#include "input/nexus_reading.h"
 #include "input/readings.h"
 #include "run/run.h"
 #include "run/text_stream.h"
@@ -16,7 +17,11 @@ using ReadingFunction = SequenceRecord* (*)(TextStream*);
 const std::vector<ReadingFunction> phylipFileReadings = {};
 
 // Tried, in this order, after ReadNexus refuses a file.
-const std::vector<ReadingFunction> nexusFileReadings = {};
+const std::vector<ReadingFunction> nexusFileReadings = {
+    ReadNexusRows,
+    ReadNexusInterleavedNamedRows,
+    ReadNexusInterleavedFirstBlockNames,
+};
 
 }  // namespace
 
