@@ -136,9 +136,7 @@ SequenceRecord* ReadClustal(TextStream* in) {
 
     int ntaxa = (int)shape.lengths.size();
     int nsites = (int)firstLength;
-    SequenceRecord* alignment = AllocateAlignment(ntaxa, nsites, "alignment");
-    alignment->ntaxa = ntaxa;
-    alignment->nsites = nsites;
+    SequenceRecord* alignment = AllocateReadAlignment(ntaxa, nsites);
     RefusalGuard guard = {alignment};
     TextRewind(in);
     ReadClustalBlocks(in, alignment, &shape);

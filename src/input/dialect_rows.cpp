@@ -68,6 +68,13 @@ void StoreRowCodes(SequenceRecord* alignment, int taxon, long long position, con
     }
 }
 
+SequenceRecord* AllocateReadAlignment(int ntaxa, int nsites) {
+    SequenceRecord* alignment = AllocateAlignment(ntaxa, nsites, "alignment");
+    alignment->ntaxa = ntaxa;
+    alignment->nsites = nsites;
+    return alignment;
+}
+
 void StoreName(SequenceRecord* alignment, int taxon, const char* text, size_t length) {
     size_t stored = length < (size_t)(NAME_SIZE - 1) ? length : (size_t)(NAME_SIZE - 1);
     memcpy(alignment[taxon].name, text, stored);

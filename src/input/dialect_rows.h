@@ -57,6 +57,10 @@ long long CountRowCodes(const char* text, size_t length);
 // row from site position on, by the site-code rule.
 void StoreRowCodes(SequenceRecord* alignment, int taxon, long long position, const char* text, size_t length);
 
+// The alignment of ntaxa rows of nsites codes under the label
+// "alignment", with its counts stored in record 0.
+SequenceRecord* AllocateReadAlignment(int ntaxa, int nsites);
+
 // The name rule: the taxon's name is text, cut at 49 characters.
 void StoreName(SequenceRecord* alignment, int taxon, const char* text, size_t length);
 

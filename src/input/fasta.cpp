@@ -116,9 +116,7 @@ SequenceRecord* ReadFasta(TextStream* in) {
 
     int ntaxa = (int)shape.records;
     int nsites = (int)shape.firstLength;
-    SequenceRecord* alignment = AllocateAlignment(ntaxa, nsites, "alignment");
-    alignment->ntaxa = ntaxa;
-    alignment->nsites = nsites;
+    SequenceRecord* alignment = AllocateReadAlignment(ntaxa, nsites);
     RefusalGuard guard = {alignment};
     TextRewind(in);
     ReadFastaRecords(in, alignment, ntaxa, nsites, &shape);

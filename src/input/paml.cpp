@@ -136,9 +136,7 @@ SequenceRecord* ReadPamlStyle(TextStream* in) {
     int nsites = 0;
     size_t afterCounts = ReadPhylipHeaderLine(in, &line, &ntaxa, &nsites);
     int isInterleaved = ReadOptionLetters(line, afterCounts);
-    SequenceRecord* alignment = AllocateAlignment(ntaxa, nsites, "alignment");
-    alignment->ntaxa = ntaxa;
-    alignment->nsites = nsites;
+    SequenceRecord* alignment = AllocateReadAlignment(ntaxa, nsites);
     RefusalGuard guard = {alignment};
 
     if (isInterleaved)

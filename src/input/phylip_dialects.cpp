@@ -19,13 +19,6 @@ namespace {
 
 const size_t STRICT_NAME_LENGTH = 10;
 
-SequenceRecord* AllocateDialectAlignment(int ntaxa, int nsites) {
-    SequenceRecord* alignment = AllocateAlignment(ntaxa, nsites, "alignment");
-    alignment->ntaxa = ntaxa;
-    alignment->nsites = nsites;
-    return alignment;
-}
-
 // The strict name: the first 10 characters of the line (fewer on a shorter
 // line) with trailing blanks removed, leading and inner blanks kept. A tab
 // in them means the names are not in fixed columns. Returns where the
@@ -70,7 +63,7 @@ SequenceRecord* ReadInterleavedRows(TextStream* in, NameRule storeName) {
     int ntaxa = 0;
     int nsites = 0;
     ReadPhylipHeaderLine(in, &line, &ntaxa, &nsites);
-    SequenceRecord* alignment = AllocateDialectAlignment(ntaxa, nsites);
+    SequenceRecord* alignment = AllocateReadAlignment(ntaxa, nsites);
     RefusalGuard guard = {alignment};
 
     long long position = 0;
@@ -99,7 +92,7 @@ SequenceRecord* ReadWrappedRows(TextStream* in, NameRule storeName) {
     int ntaxa = 0;
     int nsites = 0;
     ReadPhylipHeaderLine(in, &line, &ntaxa, &nsites);
-    SequenceRecord* alignment = AllocateDialectAlignment(ntaxa, nsites);
+    SequenceRecord* alignment = AllocateReadAlignment(ntaxa, nsites);
     RefusalGuard guard = {alignment};
 
     for (int t = 0; t < ntaxa; t++) {
