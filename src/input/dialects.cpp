@@ -1,7 +1,9 @@
 // Which readings are tried, in which order. Today's reader of the format
 // comes first and decides every file it accepts; the others are tried only
 // after it refuses one, and the first that takes the whole file is used.
+#include "input/dialect_rows.h"
 #include "input/input.h"
+#include "input/nexus_reading.h"
 #include "input/readings.h"
 #include "run/run.h"
 #include "run/text_stream.h"
@@ -13,10 +15,18 @@ namespace {
 using ReadingFunction = SequenceRecord* (*)(TextStream*);
 
 // Tried, in this order, after ReadPhylip refuses a file.
-const std::vector<ReadingFunction> phylipFileReadings = {};
+const std::vector<ReadingFunction> phylipFileReadings = {
+    ReadFasta, ReadClustal, ReadStrictInterleaved, ReadStrictWrapped, ReadFirstWordWrapped, ReadPamlStyle,
+};
 
 // Tried, in this order, after ReadNexus refuses a file.
-const std::vector<ReadingFunction> nexusFileReadings = {};
+const std::vector<ReadingFunction> nexusFileReadings = {
+    ReadFasta,
+    ReadClustal,
+    ReadNexusRows,
+    ReadNexusInterleavedNamedRows,
+    ReadNexusInterleavedFirstBlockNames,
+};
 
 }  // namespace
 

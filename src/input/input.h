@@ -22,13 +22,17 @@ struct SequenceRecord {
     int* isGapped;     // 1 where some sequence has -
     int* isMissing;    // 1 where some sequence has ? in the input
     int* isAmbiguous;  // 1 where some code other than A C G T - ? was read
-    // Set in every record: 1 when a NEXUS reading read the name as a quoted
-    // token ('...', '' standing for one quote); the name keeps its quotes.
+    // 1 when a NEXUS reading took the name as a quoted token: ' ... ' with
+    // each inner ' doubled (ReadNexus: its whole name word is of that form;
+    // the dialect readings allow blanks inside too). name then holds the
+    // token as written, quotes included, cut at 49 characters like any
+    // name, so a cut name has no closing quote. 0 for every other name.
     int nameQuoted;
 };
 
-// ntaxa zero-filled records with their name and site buffers, and record
-// 0's flag arrays. The caller stores ntaxa and nsites in record 0.
+// ntaxa zero-filled records (nameQuoted 0) with their name and site
+// buffers, and record 0's flag arrays. The caller stores ntaxa and nsites
+// in record 0.
 SequenceRecord* AllocateAlignment(int ntaxa, int nsites, const char* label);
 
 // Reads the whole input (PHYLIP, or NEXUS when the first line holds

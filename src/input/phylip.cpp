@@ -10,7 +10,7 @@
 namespace {
 
 const int HEADER_SIZE = 256;
-const int HEADER_BOUND = 255;  // at most 254 characters of the first line
+const int HEADER_BOUND = PHYLIP_HEADER_LENGTH + 1;
 
 // Parses one "%d" from text at *cursor: white space, a sign, digits, the
 // value clamped to the 32-bit limits. Returns 0 when there is no number.
@@ -33,10 +33,22 @@ int ScanHeaderInt(const char* text, int* cursor, int* value) {
     return 1;
 }
 
-void ReadHeader(TextStream* in, int* ntaxa, int* nsites) {
-    char header[HEADER_SIZE];
-    header[0] = '\0';
-    TextReadLine(in, header, HEADER_BOUND);
+}  // namespace
+
+void CheckAlignmentLimits(int ntaxa, int nsites) {
+    if (ntaxa > MAX_TAXA) {
+        snprintf(messageBuffer, sizeof messageBuffer,
+                 "The number of (%d) sequences exceeds the current limit (MAX_TAXA = %d)", ntaxa, MAX_TAXA);
+        PrintError(messageBuffer);
+    }
+    if (nsites > MAX_SITES) {
+        snprintf(messageBuffer, sizeof messageBuffer,
+                 "The number of (%d) sites exceeds the current limit (MAX_SITES = %d)", nsites, MAX_SITES);
+        PrintError(messageBuffer);
+    }
+}
+
+int CheckPhylipCounts(const char* header, int* ntaxa, int* nsites) {
     int cursor = 0;
     // "%d %d": the blank between the numbers matches any white space, none too.
     int scanned = ScanHeaderInt(header, &cursor, ntaxa);
@@ -45,16 +57,17 @@ void ReadHeader(TextStream* in, int* ntaxa, int* nsites) {
     if (scanned < 2) RefuseReading("the input file does not seem to be a valid Phylip file");
     if (*ntaxa <= 0) PrintError("number of taxa is <= 0");
     if (*nsites <= 0) PrintError("number of sites is <= 0");
-    if (*ntaxa > MAX_TAXA) {
-        snprintf(messageBuffer, sizeof messageBuffer,
-                 "The number of (%d) sequences exceeds the current limit (MAX_TAXA = %d)", *ntaxa, MAX_TAXA);
-        PrintError(messageBuffer);
-    }
-    if (*nsites > MAX_SITES) {
-        snprintf(messageBuffer, sizeof messageBuffer,
-                 "The number of (%d) sites exceeds the current limit (MAX_SITES = %d)", *nsites, MAX_SITES);
-        PrintError(messageBuffer);
-    }
+    CheckAlignmentLimits(*ntaxa, *nsites);
+    return cursor;
+}
+
+namespace {
+
+void ReadHeader(TextStream* in, int* ntaxa, int* nsites) {
+    char header[HEADER_SIZE];
+    header[0] = '\0';
+    TextReadLine(in, header, HEADER_BOUND);
+    CheckPhylipCounts(header, ntaxa, nsites);
 }
 
 // Reads one row's codes from the current character to the line end (a line

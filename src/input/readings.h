@@ -44,4 +44,18 @@ struct RefusalGuard {
 // whole, or ends the run with the first reading's refusal.
 SequenceRecord* ReadAnyDialect(TextStream* in, int isNexus);
 
+// Today's PHYLIP rules that the readings of other dialects share
+// (phylip.cpp). The counts are read from at most this many characters of
+// the first line.
+const int PHYLIP_HEADER_LENGTH = 254;
+
+// Reads "%d %d" from the header text and checks the counts as the PHYLIP
+// reader does: too few numbers is a refusal; counts of 0 or less and the
+// limits end the run. Returns the index of the text after the counts.
+int CheckPhylipCounts(const char* header, int* ntaxa, int* nsites);
+
+// Ends the run with the limit messages when ntaxa > MAX_TAXA or nsites >
+// MAX_SITES.
+void CheckAlignmentLimits(int ntaxa, int nsites);
+
 #endif

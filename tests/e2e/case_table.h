@@ -9,7 +9,7 @@
 //              @none               no input path: the arguments follow argv[0]
 //              @missing            a path that names no file
 //              @directory          a directory as the input path
-//              @generate F T S     a generated alignment, F = phylip or nexus,
+//              @generate F T S     a generated alignment, F = phylip, nexus or fasta,
 //                                  T sequences of S random sites
 //              @haps-of CASE       the haplotype file that case CASE writes
 //              @link-to PATH       linked-input.phy, a symbolic link to PATH

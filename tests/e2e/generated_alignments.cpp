@@ -61,3 +61,13 @@ std::string NexusText(const GeneratedAlignment& alignment) {
     for (size_t t = 0; t < alignment.rows.size(); t++) text += alignment.names[t] + " " + alignment.rows[t] + "\n";
     return text + "\t;\nEND;\n";
 }
+
+std::string FastaText(const GeneratedAlignment& alignment) {
+    std::string text;
+    for (size_t t = 0; t < alignment.rows.size(); t++) {
+        text += ">" + alignment.names[t] + "\n";
+        const std::string& row = alignment.rows[t];
+        for (size_t start = 0; start < row.size(); start += 60) text += row.substr(start, 60) + "\n";
+    }
+    return text;
+}

@@ -1,6 +1,6 @@
 // Alignments made at test time, for inputs too big to keep in the
 // repository: seeded random rows over the six site codes, written as
-// sequential PHYLIP or NEXUS.
+// sequential PHYLIP, NEXUS or FASTA.
 #ifndef TARVELLO_E2E_GENERATED_ALIGNMENTS_H
 #define TARVELLO_E2E_GENERATED_ALIGNMENTS_H
 
@@ -24,5 +24,8 @@ std::string PhylipText(const GeneratedAlignment& alignment);
 
 // A DATA block with DIMENSIONS, FORMAT and MATRIX, rows as "name row".
 std::string NexusText(const GeneratedAlignment& alignment);
+
+// A ">name" line before each row, the row wrapped at 60 codes.
+std::string FastaText(const GeneratedAlignment& alignment);
 
 #endif

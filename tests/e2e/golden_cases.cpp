@@ -147,14 +147,22 @@ std::string PrepareInput(const CaseRow& testCase, const std::string& folder, int
     if (input.rfind("@generate ", 0) == 0) {
         std::vector<std::string> words;
         SplitArguments(input.substr(10), &words);
-        if (words.size() != 3 || (words[0] != "phylip" && words[0] != "nexus")) {
-            ADD_FAILURE() << testCase.where << ": use @generate phylip|nexus TAXA SITES";
+        if (words.size() != 3 || (words[0] != "phylip" && words[0] != "nexus" && words[0] != "fasta")) {
+            ADD_FAILURE() << testCase.where << ": use @generate phylip|nexus|fasta TAXA SITES";
             return "";
         }
         GeneratedAlignment alignment = RandomAlignment(std::stoi(words[1]), std::stoi(words[2]), "ACGT", 1);
-        bool nexus = words[0] == "nexus";
-        std::string name = "generated-" + words[1] + "x" + words[2] + (nexus ? ".nex" : ".phy");
-        WriteWholeFile(folder + "/" + name, nexus ? NexusText(alignment) : PhylipText(alignment));
+        std::string name = "generated-" + words[1] + "x" + words[2];
+        if (words[0] == "nexus") {
+            name += ".nex";
+            WriteWholeFile(folder + "/" + name, NexusText(alignment));
+        } else if (words[0] == "fasta") {
+            name += ".fasta";
+            WriteWholeFile(folder + "/" + name, FastaText(alignment));
+        } else {
+            name += ".phy";
+            WriteWholeFile(folder + "/" + name, PhylipText(alignment));
+        }
         return name;
     }
     if (input.rfind("@haps-of ", 0) == 0) {

@@ -158,8 +158,6 @@ TEST(NexusReaderDeathTest, RefusesTheMatrix) {
         {"a semicolon ends a row early", DataBlock(1, 4, "one AC;\n"), "sequence 1 is shorter than expected"},
         {"an unclosed comment in a row", DataBlock(2, 4, "one AC[GT\ntwo ACGT\n;\n"),
          "sequence 1 is shorter than expected"},
-        {"a semicolon glued to the last code", DataBlock(2, 4, "one ACGT\ntwo ACGT;\n"),
-         "sequence 2 is longer or shorter than expected"},
         {"a row one code short", DataBlock(2, 4, "one ACG\ntwo ACGT\n;\n"),
          "sequence 1 is longer or shorter than expected"},
         {"codes past NCHAR", DataBlock(2, 4, "one ACGTA\ntwo ACGT\n;\n"),

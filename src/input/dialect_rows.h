@@ -1,0 +1,91 @@
+// The readings of FASTA, Clustal and the PHYLIP dialects, and what they
+// share: one line reader, the characters a row may hold, the name rule and
+// the checks of counts found by reading. Private to the input subsystem.
+//
+// Each reading takes the whole file or refuses it (RefuseReading); it
+// never guesses: a layout that leaves codes over, or a row that is short,
+// is a refusal, and the dispatcher then tries the next reading.
+#ifndef TARVELLO_INPUT_DIALECT_ROWS_H
+#define TARVELLO_INPUT_DIALECT_ROWS_H
+
+#include <cstddef>
+#include <string>
+
+struct SequenceRecord;
+struct TextStream;
+
+// fasta.cpp: records that begin with a > line.
+SequenceRecord* ReadFasta(TextStream* in);
+// clustal.cpp: a CLUSTAL first line, then blocks of named rows.
+SequenceRecord* ReadClustal(TextStream* in);
+// phylip_dialects.cpp: names in the first 10 characters of a row, the rows
+// interleaved in blocks, or each row wrapped over several lines; or
+// first-word names with wrapped rows.
+SequenceRecord* ReadStrictInterleaved(TextStream* in);
+SequenceRecord* ReadStrictWrapped(TextStream* in);
+SequenceRecord* ReadFirstWordWrapped(TextStream* in);
+// paml.cpp: names on lines of their own (or before two blanks), position
+// numbers, option letters, the first of several data sets.
+SequenceRecord* ReadPamlStyle(TextStream* in);
+
+// Reads the next line into line without its line end (a line feed, CR LF
+// or a lone carriage return). Returns 0 when the input has ended before
+// the line, else 1; a last line without a line end is a line.
+int ReadDialectLine(TextStream* in, std::string* line);
+
+// Reads lines until one holds something besides white space. Returns 0
+// when the input ends first.
+int ReadFilledLine(TextStream* in, std::string* line);
+
+// White space within a line: blank, tab, vertical tab, form feed.
+inline int IsLineBlank(int ch) { return ch == ' ' || ch == '\t' || ch == '\v' || ch == '\f'; }
+
+// What a row holds besides white space: a letter (ASCII), -, ? or . ; the
+// site-code rule then decides what each one stores.
+inline int IsRowCode(int ch) {
+    return (unsigned)((ch | 0x20) - 'a') < 26u || ch == '-' || ch == '?' || ch == '.';
+}
+
+// 1 when text holds white space only (or nothing).
+int IsBlankText(const char* text, size_t length);
+
+// The number of codes in text, white space passed over; -1 when text holds
+// a character that is neither a code nor white space.
+long long CountRowCodes(const char* text, size_t length);
+
+// Stores the codes of text (checked with CountRowCodes) into the taxon's
+// row from site position on, by the site-code rule.
+void StoreRowCodes(SequenceRecord* alignment, int taxon, long long position, const char* text, size_t length);
+
+// The alignment of ntaxa rows of nsites codes under the label
+// "alignment", with its counts stored in record 0.
+SequenceRecord* AllocateReadAlignment(int ntaxa, int nsites);
+
+// The name rule: the taxon's name is text, cut at 49 characters.
+void StoreName(SequenceRecord* alignment, int taxon, const char* text, size_t length);
+
+// A number of decimal digits that ends text (white space after it allowed)
+// and stands after white space: returns where its digits begin and sets
+// value (capped at a billion). Returns length when text ends otherwise.
+size_t TrailingNumberStart(const char* text, size_t length, long long* value);
+
+// Reads the first line of a PHYLIP file and its counts as the PHYLIP
+// reader reads them (CheckPhylipCounts). Returns the index in line of the
+// text after the counts.
+size_t ReadPhylipHeaderLine(TextStream* in, std::string* line, int* ntaxa, int* nsites);
+
+// The bytes EF BB BF of a UTF-8 byte-order mark at the start of line are
+// dropped.
+void DropByteOrderMark(std::string* line);
+
+// Counts found by reading a FASTA or Clustal file, checked against the
+// limits with the messages of the PHYLIP header (counts are capped at the
+// 32-bit range for the message).
+void CheckFoundCounts(long long ntaxa, long long nsites);
+
+// Ends the run's reading: the rows of a FASTA or Clustal file differ in
+// length, sequence (counted from 1) being the first that differs from
+// sequence 1.
+[[noreturn]] void RefuseUnaligned(long long sequence, long long sites, long long firstSites);
+
+#endif

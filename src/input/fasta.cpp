@@ -1,0 +1,127 @@
+// The FASTA reading: records that each begin with a line whose first
+// character is >, the name being the first word after it (the rest of that
+// line is a description and is not read); the codes follow on any number
+// of lines. The first character of the file that is not white space (after
+// a UTF-8 byte-order mark) must be >.
+//
+// The file is read twice: first to count the records and their codes and
+// to check every character, then, once the counts are within the limits
+// and every row is as long as the first, to store them. So the limits are
+// checked on the number of records and the length of the first one, before
+// the rows are compared, as the PHYLIP reader checks its header's counts
+// before it reads a row.
+#include "input/dialect_rows.h"
+#include "input/input.h"
+#include "input/readings.h"
+#include "run/run.h"
+#include "run/text_stream.h"
+
+#include <string>
+
+namespace {
+
+struct FastaShape {
+    long long records;
+    long long firstLength;
+    long long unequalRecord;  // the first record longer or shorter than the first one, or -1
+    long long unequalLength;
+};
+
+// Passes over a run of codes without storing them; returns its length.
+long long SkipCodeRun(TextStream* in) {
+    long long skipped = 0;
+    for (;;) {
+        const unsigned char* bytes;
+        size_t available = TextAvailable(in, &bytes);
+        size_t run = 0;
+        while (run < available && IsRowCode(bytes[run])) run++;
+        TextSkip(in, run);
+        skipped += (long long)run;
+        if (run < available || available == 0) return skipped;
+    }
+}
+
+// Reads the codes of one line up to its line end, storing them from site
+// position on when alignment is not null. Returns the position reached.
+long long ReadCodeLine(TextStream* in, SequenceRecord* alignment, int taxon, long long position, int nsites) {
+    for (;;) {
+        if (alignment == nullptr)
+            position += SkipCodeRun(in);
+        else if (position < nsites)
+            position = StorePlainCodes(in, alignment, taxon, (int)position, nsites);
+        int ch = TextGetChar(in);
+        if (ch == TEXT_EOF || ch == '\n' || ch == '\r') return position;
+        if (IsLineBlank(ch)) continue;
+        if (!IsRowCode(ch)) RefuseReading("a FASTA row holds a character that is not a code");
+        if (alignment != nullptr) {
+            if (position >= nsites) RefuseReading("a FASTA record has grown since it was counted");
+            StoreSiteCode(alignment, taxon, (int)position, ch);
+        }
+        position++;
+    }
+}
+
+// The name is the first word of the > line.
+void StoreFastaName(SequenceRecord* alignment, int taxon, const std::string& header) {
+    size_t start = 0;
+    while (start < header.size() && IsLineBlank((unsigned char)header[start])) start++;
+    size_t end = start;
+    while (end < header.size() && !IsLineBlank((unsigned char)header[end])) end++;
+    StoreName(alignment, taxon, header.data() + start, end - start);
+}
+
+// Reads the whole file from its start: counts the records and their codes,
+// and stores names and codes when alignment is not null.
+void ReadFastaRecords(TextStream* in, SequenceRecord* alignment, int ntaxa, int nsites, FastaShape* shape) {
+    *shape = {0, 0, -1, 0};
+    int ch = TextGetChar(in);
+    if (ch == 0xEF && (TextGetChar(in) != 0xBB || TextGetChar(in) != 0xBF)) RefuseReading("no FASTA record");
+    if (ch == 0xEF) ch = TextGetChar(in);
+    while (IsWhiteSpace(ch)) ch = TextGetChar(in);
+    if (ch != '>') RefuseReading("no FASTA record");
+
+    std::string header;
+    while (ch == '>') {
+        long long record = shape->records++;
+        ReadDialectLine(in, &header);
+        if (alignment != nullptr) {
+            if (record >= ntaxa) RefuseReading("a FASTA record has been added since the records were counted");
+            StoreFastaName(alignment, (int)record, header);
+        }
+        long long length = 0;
+        for (;;) {
+            ch = TextGetChar(in);
+            if (ch == TEXT_EOF || ch == '>') break;
+            if (ch == '\n' || ch == '\r') continue;
+            TextUngetChar(in, ch);
+            length = ReadCodeLine(in, alignment, (int)record, length, nsites);
+        }
+        if (record == 0) {
+            shape->firstLength = length;
+        } else if (shape->unequalRecord < 0 && length != shape->firstLength) {
+            shape->unequalRecord = record;
+            shape->unequalLength = length;
+        }
+    }
+}
+
+}  // namespace
+
+SequenceRecord* ReadFasta(TextStream* in) {
+    FastaShape shape;
+    ReadFastaRecords(in, nullptr, 0, 0, &shape);
+    if (shape.unequalRecord < 0 && shape.firstLength == 0) RefuseReading("FASTA records without codes");
+    CheckFoundCounts(shape.records, shape.firstLength);
+    if (shape.unequalRecord >= 0) RefuseUnaligned(shape.unequalRecord + 1, shape.unequalLength, shape.firstLength);
+
+    int ntaxa = (int)shape.records;
+    int nsites = (int)shape.firstLength;
+    SequenceRecord* alignment = AllocateReadAlignment(ntaxa, nsites);
+    RefusalGuard guard = {alignment};
+    TextRewind(in);
+    ReadFastaRecords(in, alignment, ntaxa, nsites, &shape);
+    if (shape.records != ntaxa || shape.firstLength != nsites || shape.unequalRecord >= 0)
+        RefuseReading("the FASTA records have changed since they were counted");
+    guard.alignment = nullptr;
+    return alignment;
+}
