@@ -1,5 +1,6 @@
 // The sections of the run report. Every line begins with its own line end;
 // numbers have minimum widths and widen, never cut.
+#include "analysis/analysis.h"
 #include "input/input.h"
 #include "output/output.h"
 #include "run/run.h"
@@ -56,16 +57,7 @@ void PrintSequenceList(FILE* stream) {
     for (int t = 0; t < run.ntaxa; t++) fprintf(stream, "\n%3d. %s", t + 1, run.alignment[t].name);
 }
 
-namespace {
-
-// The members of a haplotype are found again by the collapsing rule: the
-// later sequences within the connection limit of its representative.
-inline int IsMember(int representative, int sequence) {
-    return sequence > representative && run.distance[representative][sequence] <= run.settings.connectionLimit;
-}
-
-}  // namespace
-
+// The members of a haplotype are found again by the membership rule.
 void PrintHaplotypeNumbers(FILE* stream) {
     fprintf(stream, "\n\n\nList of haplotype numbers:\n");
     int h = 0;
@@ -73,7 +65,7 @@ void PrintHaplotypeNumbers(FILE* stream) {
         if (run.uniqueSeq[r] != 1) continue;
         fprintf(stream, "\nHaplotype %3d | freq = %3d | sequences = %3d ", h + 1, run.hapFreq[h], r + 1);
         for (int j = r + 1; j < run.ntaxa; j++)
-            if (IsMember(r, j)) fprintf(stream, "%2d ", j + 1);
+            if (IsHaplotypeMember(r, j)) fprintf(stream, "%2d ", j + 1);
         h++;
     }
 }
@@ -85,7 +77,7 @@ void PrintHaplotypeNames(FILE* stream) {
         if (run.uniqueSeq[r] != 1) continue;
         fprintf(stream, "\n%3d. %s [%d]", h + 1, run.alignment[r].name, run.hapFreq[h]);
         for (int j = r + 1; j < run.ntaxa; j++)
-            if (IsMember(r, j)) fprintf(stream, "\n%s", run.alignment[j].name);
+            if (IsHaplotypeMember(r, j)) fprintf(stream, "\n%s", run.alignment[j].name);
         h++;
     }
 }

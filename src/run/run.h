@@ -49,8 +49,13 @@ struct RunState {
     int numVariableSites;          // driver, from GetVariableSites
     int* isVariableSite;   // GetVariableSites: nsites flags
 
-    int** distance;      // ComputeDistances: ntaxa x ntaxa
-    int** missDistance;  // ComputeDistances: ntaxa x ntaxa
+    // ComputeDistances: equal rows share a class, numbered from 0 in the
+    // order of first appearance; a byte of decisions for every pair of
+    // classes (analysis/distance_kernel.h). Read through IsHaplotypeMember
+    // and DiffersOnlyByMissingData.
+    int* rowClass;                 // ntaxa entries
+    int numRowClasses;
+    unsigned char* pairDecisions;  // numRowClasses x numRowClasses
 
     int* uniqueSeq;     // FindHaplotypes: 1 = represents a haplotype
     int* hapFreq;       // FindHaplotypes: MAX_TAXA slots
