@@ -36,7 +36,7 @@ unsigned CodeBits(unsigned char code) {
 KernelVersion BestKernelVersion() {
 #ifdef TARVELLO_X86
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) return KERNEL_AVX2;
+    if (__builtin_cpu_supports("avx2")) return KERNEL_AVX2;
     if (__builtin_cpu_supports("popcnt")) return KERNEL_POPCNT;
 #endif
     return KERNEL_PLAIN;
@@ -133,7 +133,21 @@ PackedRows NewPackedRows(int count, int numColumns) {
     // 32 bytes more, to align the rows for the vector loads.
     packed.storage = AllocateScratch(words * 8 + 32, "packedRows");
     packed.rows = (const uint64_t*)(((uintptr_t)packed.storage + 31) & ~(uintptr_t)31);
+    packed.missing = (unsigned char*)AllocateScratch(count > 0 ? count : 1, "packedRows");
     return packed;
+}
+
+// The row's ROW_HAS_* bits, read while the row just packed is in cache.
+unsigned char MissingFlags(const uint64_t* row, int blocks) {
+    uint64_t query = 0, gapOrQuery = 0;
+    for (int k = 0; k < blocks; k++) {
+        const uint64_t* block = row + (size_t)k * BLOCK_WORDS;
+        for (int q = 0; q < 4; q++) {
+            query |= block[q] & block[8 + q];
+            gapOrQuery |= block[8 + q];
+        }
+    }
+    return (unsigned char)((query ? ROW_HAS_QUERY : 0) | (gapOrQuery ? ROW_HAS_GAP_OR_QUERY : 0));
 }
 
 }  // namespace
@@ -161,8 +175,11 @@ uint64_t HashBytes(const void* bytes, long long count) {
 PackedRows PackRows(const char* const* codes, int rowCount, int numColumns) {
     PackedRows packed = NewPackedRows(rowCount, numColumns);
     const long long stride = (long long)packed.blocks * BLOCK_WORDS;
-    for (int a = 0; a < rowCount; a++)
-        packRow((const unsigned char*)codes[a], numColumns, packed.blocks, (uint64_t*)packed.rows + a * stride);
+    for (int a = 0; a < rowCount; a++) {
+        uint64_t* row = (uint64_t*)packed.rows + a * stride;
+        packRow((const unsigned char*)codes[a], numColumns, packed.blocks, row);
+        packed.missing[a] = MissingFlags(row, packed.blocks);
+    }
     return packed;
 }
 
@@ -195,6 +212,7 @@ PackedRows PackDistinctRows(const char* const* codes, int rowCount, int numColum
         if (found < 0) {
             table[slot] = classes;
             classHash.push_back(hash);
+            packed.missing[classes] = MissingFlags(row, packed.blocks);
             found = classes++;
         }
         rowClass[t] = found;
@@ -205,7 +223,9 @@ PackedRows PackDistinctRows(const char* const* codes, int rowCount, int numColum
 
 void FreePackedRows(PackedRows* packed) {
     free(packed->storage);
+    free(packed->missing);
     packed->storage = nullptr;
+    packed->missing = nullptr;
     packed->rows = nullptr;
 }
 
@@ -440,18 +460,13 @@ __attribute__((target("avx2"))) inline int SumLanes(__m256i v) {
     return (int)(_mm_cvtsi128_si64(sum) + _mm_extract_epi64(sum, 1));
 }
 
-__attribute__((target("avx2,popcnt"))) inline int VectorPopcount(__m256i v) {
-    __m128i low = _mm256_castsi256_si128(v), high = _mm256_extracti128_si256(v, 1);
-    return (int)(_mm_popcnt_u64((uint64_t)_mm_cvtsi128_si64(low)) +
-                 _mm_popcnt_u64((uint64_t)_mm_extract_epi64(low, 1)) +
-                 _mm_popcnt_u64((uint64_t)_mm_cvtsi128_si64(high)) +
-                 _mm_popcnt_u64((uint64_t)_mm_extract_epi64(high, 1)));
-}
-
-// A block's plane is one vector.
+// A block's plane is one vector. The checks come after blocks 1, 2, 4 and
+// 8, so that the blocks between them need no sums; the byte counters hold
+// the counts of the 8 blocks (64 at most).
 template <int KIND, int GAPS>
 struct Avx2EarlyPass {
-    __attribute__((target("avx2,popcnt"))) static int Run(const EarlyPass* e) {
+    __attribute__((target("avx2"))) static int Run(const EarlyPass* e) {
+        const __m256i zero = _mm256_setzero_si256();
         const __m256i* b = (const __m256i*)(e->rows + e->j * e->stride);
         int open = 0;
         for (int i = e->iFrom; i < e->iTo; i++) {
@@ -459,24 +474,29 @@ struct Avx2EarlyPass {
             bool plainSeen = !e->hasMask[i] && !e->hasMask[e->j];
             int counted = 0;
             int k = 0;
-            while (k < e->toBlock &&
-                   (PairState(e->rule, counted, plainSeen, e->columns - k * BLOCK_COLUMNS) & PAIR_OPEN)) {
-                const __m256i* ak = a + 3 * k;
-                const __m256i* bk = b + 3 * k;
-                __m256i a0 = _mm256_load_si256(ak), a2 = _mm256_load_si256(ak + 2);
-                __m256i b0 = _mm256_load_si256(bk), b2 = _mm256_load_si256(bk + 2);
-                __m256i differ = _mm256_or_si256(
-                    _mm256_or_si256(_mm256_xor_si256(a0, b0),
-                                    _mm256_xor_si256(_mm256_load_si256(ak + 1), _mm256_load_si256(bk + 1))),
-                    _mm256_xor_si256(a2, b2));
-                __m256i mask = GAPS ? _mm256_or_si256(_mm256_and_si256(a2, a0), _mm256_and_si256(b2, b0))
-                                    : _mm256_or_si256(a2, b2);
-                __m256i plainBits = _mm256_andnot_si256(mask, differ);
-                plainSeen = plainSeen || !_mm256_testz_si256(plainBits, plainBits);
-                if (KIND != ANY_PLAIN) counted += VectorPopcount(KIND == COUNT_DIFFERING ? differ : plainBits);
-                k++;
+            unsigned char state = PairState(e->rule, counted, plainSeen, e->columns);
+            __m256i bytes = zero, plain = zero;
+            for (int check = 1; (state & PAIR_OPEN) && k < e->toBlock; check *= 2) {
+                for (; k < check && k < e->toBlock; k++) {
+                    const __m256i* ak = a + 3 * k;
+                    const __m256i* bk = b + 3 * k;
+                    __m256i a0 = _mm256_load_si256(ak), a2 = _mm256_load_si256(ak + 2);
+                    __m256i b0 = _mm256_load_si256(bk), b2 = _mm256_load_si256(bk + 2);
+                    __m256i differ = _mm256_or_si256(
+                        _mm256_or_si256(_mm256_xor_si256(a0, b0),
+                                        _mm256_xor_si256(_mm256_load_si256(ak + 1), _mm256_load_si256(bk + 1))),
+                        _mm256_xor_si256(a2, b2));
+                    __m256i mask = GAPS ? _mm256_or_si256(_mm256_and_si256(a2, a0), _mm256_and_si256(b2, b0))
+                                        : _mm256_or_si256(a2, b2);
+                    __m256i plainBits = _mm256_andnot_si256(mask, differ);
+                    plain = _mm256_or_si256(plain, plainBits);
+                    if (KIND != ANY_PLAIN)
+                        bytes = _mm256_add_epi8(bytes, ByteCounts(KIND == COUNT_DIFFERING ? differ : plainBits));
+                }
+                plainSeen = plainSeen || !_mm256_testz_si256(plain, plain);
+                if (KIND != ANY_PLAIN) counted = SumLanes(_mm256_sad_epu8(bytes, zero));
+                state = PairState(e->rule, counted, plainSeen, e->columns - k * BLOCK_COLUMNS);
             }
-            unsigned char state = PairState(e->rule, counted, plainSeen, e->columns - k * BLOCK_COLUMNS);
             e->cells[i] = state;
             open += (state & PAIR_OPEN) != 0;
             if (KIND != ANY_PLAIN) e->counts[i] = counted;
@@ -559,6 +579,7 @@ Kernel kernel = KernelOf(BestKernelVersion());
 // in the second-level cache, and a group of four rows i (12 KB) in the first
 // while the rows j of the tile pass by.
 const int EARLY_BLOCKS = 8;
+static_assert(EARLY_BLOCKS * 8 < 256, "the early pass keeps its counts in bytes");
 const int EARLY_TILE_ROWS = 192;
 const int SLAB_BLOCKS = 32;
 const int TILE_ROWS = 64;
@@ -670,16 +691,8 @@ void DecidePackedPairs(const PackedRows* packed, int gapsAsFifthState, int count
 
     // The rows with a missing-data column.
     std::vector<unsigned char> hasMask((size_t)n, 0);
-    for (int r = 0; r < n; r++) {
-        const uint64_t* row = packed->rows + r * d.stride;
-        uint64_t any = 0;
-        for (int k = 0; k < packed->blocks; k++)
-            for (int q = 0; q < 4; q++) {
-                const uint64_t* block = row + (size_t)k * BLOCK_WORDS;
-                any |= gapsAsFifthState ? MaskOf<1>(block[q], block[8 + q]) : MaskOf<0>(block[q], block[8 + q]);
-            }
-        hasMask[(size_t)r] = any != 0;
-    }
+    const unsigned char maskFlag = gapsAsFifthState ? ROW_HAS_QUERY : ROW_HAS_GAP_OR_QUERY;
+    for (int r = 0; r < n; r++) hasMask[(size_t)r] = (packed->missing[r] & maskFlag) != 0;
 
     // The early pass over every pair, then the pairs it leaves open, slab
     // by slab. With every column within the limit only plain differences

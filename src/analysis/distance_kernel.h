@@ -38,8 +38,12 @@ struct PackedRows {
     int count;
     int blocks;
     int columns;  // the packed columns; blocks * 256 rounds it up
-    void* storage;  // from AllocateScratch; FreePackedRows releases it
+    unsigned char* missing;  // ROW_HAS_* bits of each row
+    void* storage;  // from AllocateScratch; FreePackedRows releases it and missing
 };
+
+const unsigned char ROW_HAS_QUERY = 1;         // some column holds ?
+const unsigned char ROW_HAS_GAP_OR_QUERY = 2;  // some column holds - or ?
 
 // A zero-filled block of bytes that can be released with free(), or the
 // end of the run with the checked allocators' message for the label.

@@ -83,15 +83,20 @@ TEST(DistanceKernel, PackRowsLayout) {
 TEST(DistanceKernel, PackDistinctRowsKeepsTheFirstOfEachRow) {
     // A row equal to an earlier one gives up its slot; the next row must be
     // packed whole over it.
-    std::vector<std::string> rows = {"CCCC?-", "AAAAAA", "CCCC?-", "AAAAAA", "AAAAAT", "CCCC?-"};
+    std::vector<std::string> rows = {"CCCC?-", "AAAAAA", "CCCC?-", "AAAAAA", "AAAAAT", "CCCC?-", "AA-AAA", "?AAAAA"};
     std::vector<const char*> codes = Pointers(rows);
     std::vector<int> rowClass(rows.size(), -1);
     PackedRows distinct = PackDistinctRows(codes.data(), (int)rows.size(), 6, rowClass.data());
-    EXPECT_EQ(distinct.count, 3);
-    EXPECT_EQ(rowClass, (std::vector<int>{0, 1, 0, 1, 2, 0}));
-    std::vector<const char*> firsts = {codes[0], codes[1], codes[4]};
-    PackedRows expected = PackRows(firsts.data(), 3, 6);
-    for (int w = 0; w < 3 * BLOCK_WORDS; w++) EXPECT_EQ(distinct.rows[w], expected.rows[w]) << "word " << w;
+    EXPECT_EQ(distinct.count, 5);
+    EXPECT_EQ(rowClass, (std::vector<int>{0, 1, 0, 1, 2, 0, 3, 4}));
+    std::vector<const char*> firsts = {codes[0], codes[1], codes[4], codes[6], codes[7]};
+    PackedRows expected = PackRows(firsts.data(), 5, 6);
+    for (int w = 0; w < 5 * BLOCK_WORDS; w++) EXPECT_EQ(distinct.rows[w], expected.rows[w]) << "word " << w;
+    // Which rows hold ?, and which - or ?.
+    const unsigned char both = ROW_HAS_QUERY | ROW_HAS_GAP_OR_QUERY;
+    const std::vector<unsigned char> missing = {both, 0, 0, ROW_HAS_GAP_OR_QUERY, both};
+    EXPECT_EQ(std::vector<unsigned char>(distinct.missing, distinct.missing + 5), missing);
+    EXPECT_EQ(std::vector<unsigned char>(expected.missing, expected.missing + 5), missing);
     FreePackedRows(&distinct);
     FreePackedRows(&expected);
 }
