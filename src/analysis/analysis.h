@@ -36,8 +36,9 @@ SequenceRecord* GetVariableSites(SequenceRecord* alignment, int gapsAsFifthState
 //   -m:       distance d+g,   missDistance m
 //   -g:       distance d+g+m, missDistance g+m
 //   -g -m:    distance d,     missDistance g+m
-// Equal rows are decided once, as one row class; sets run.rowClass,
-// run.numRowClasses and run.pairDecisions.
+// It compares the rows of run.varAlignment (the variable sites), after
+// GetVariableSites; equal rows are decided once, as one row class. Sets
+// run.rowClass, run.numRowClasses and run.pairDecisions.
 void ComputeDistances();
 
 // The membership rule: 1 when sequence comes after representative and the
@@ -56,8 +57,8 @@ void FindHaplotypes();
 // data, or "There are no warnings". Sets run.hasWarnings.
 void CheckParadoxes(FILE* stream);
 
-// The distance of every pair of the given sequences of the run's alignment,
-// counted in full under the run's settings: table[a * count + b] for
+// The distance of every pair of the given sequences, counted in full under
+// the run's settings (after GetVariableSites): table[a * count + b] for
 // sequences rows[a] and rows[b] (count x count ints; symmetric, diagonal
 // 0). Meant for the few representatives of the haplotypes.
 void CountRepresentativeDistances(const int* rows, int count, int* table);

@@ -5,21 +5,24 @@
 // within the connection limit and whether all its differences are missing
 // data, so a pair stops at the first block that settles both; under a limit
 // of 0 or less a single plain difference settles both, and no count is
-// needed. The counting mode counts every pair in full, for the distances
-// between representatives.
+// needed. Most pairs settle within the first 2048 columns: an early pass
+// takes every pair through them, each pair on its own, and only the pairs it
+// leaves open go on, slab by slab, through a kernel that runs four pairs at
+// a time; a slab is packed only when some pair needs it, for the rows of
+// those pairs. The counting mode counts every pair in full, slab by slab,
+// for the distances between representatives.
 //
-// Both walk the columns in slabs and the rows in tiles, so that a tile of
-// rows stays in the second-level cache while every later row meets it, and a
-// slab of all rows stays in the third level; four rows of a tile share each
-// load of the row they meet.
+// The rows are taken in tiles that stay in cache while the rows they meet
+// pass by (the sizes are given below).
 //
-// The default build runs on any x86-64: the span loops are compiled for
-// AVX2, for POPCNT and plain, and the CPU picks one at run time.
+// The default build runs on any x86-64: the loops are compiled for AVX2, for
+// POPCNT and plain, and the CPU picks one at run time.
 #include "analysis/distance_kernel.h"
 #include "analysis/analysis.h"
 #include "input/input.h"
 #include "run/run.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -124,6 +127,7 @@ RowPacker PackerOf(KernelVersion version) {
 
 RowPacker packRow = PackerOf(BestKernelVersion());
 
+// Room for count rows of numColumns columns.
 PackedRows NewPackedRows(int count, int numColumns) {
     PackedRows packed;
     packed.count = count;
@@ -133,21 +137,41 @@ PackedRows NewPackedRows(int count, int numColumns) {
     // 32 bytes more, to align the rows for the vector loads.
     packed.storage = AllocateScratch(words * 8 + 32, "packedRows");
     packed.rows = (const uint64_t*)(((uintptr_t)packed.storage + 31) & ~(uintptr_t)31);
-    packed.missing = (unsigned char*)AllocateScratch(count > 0 ? count : 1, "packedRows");
     return packed;
 }
 
-// The row's ROW_HAS_* bits, read while the row just packed is in cache.
-unsigned char MissingFlags(const uint64_t* row, int blocks) {
-    uint64_t query = 0, gapOrQuery = 0;
-    for (int k = 0; k < blocks; k++) {
-        const uint64_t* block = row + (size_t)k * BLOCK_WORDS;
-        for (int q = 0; q < 4; q++) {
-            query |= block[q] & block[8 + q];
-            gapOrQuery |= block[8 + q];
-        }
+// Packs columns firstColumn to firstColumn + numColumns - 1 of the rows
+// into packed, which has room for them; only the rows a with wanted[a] set,
+// or all of them without a list.
+void PackColumnsInto(PackedRows* packed, const char* const* codes, int firstColumn, int numColumns,
+                     const unsigned char* wanted) {
+    packed->columns = numColumns;
+    const long long stride = (long long)packed->blocks * BLOCK_WORDS;
+    for (int a = 0; a < packed->count; a++) {
+        if (wanted != nullptr && !wanted[a]) continue;
+        packRow((const unsigned char*)codes[a] + firstColumn, numColumns, packed->blocks,
+                (uint64_t*)packed->rows + a * stride);
     }
-    return (unsigned char)((query ? ROW_HAS_QUERY : 0) | (gapOrQuery ? ROW_HAS_GAP_OR_QUERY : 0));
+}
+
+// Open addressing over 64-bit keys, for finding equal rows.
+struct KeyTable {
+    std::vector<uint64_t> keys;
+    std::vector<int> values;  // -1: empty slot
+    size_t mask;
+};
+
+KeyTable NewKeyTable(int count) {
+    size_t size = 16;
+    while (size < (size_t)count * 2) size *= 2;
+    return {std::vector<uint64_t>(size, 0), std::vector<int>(size, -1), size - 1};
+}
+
+// The slot that holds key, or the empty slot where it would go.
+size_t FindKey(const KeyTable* table, uint64_t key) {
+    size_t slot = (size_t)key & table->mask;
+    while (table->values[slot] >= 0 && table->keys[slot] != key) slot = (slot + 1) & table->mask;
+    return slot;
 }
 
 }  // namespace
@@ -172,63 +196,64 @@ uint64_t HashBytes(const void* bytes, long long count) {
     return h ^ (h >> 29);
 }
 
-PackedRows PackRows(const char* const* codes, int rowCount, int numColumns) {
-    PackedRows packed = NewPackedRows(rowCount, numColumns);
-    const long long stride = (long long)packed.blocks * BLOCK_WORDS;
-    for (int a = 0; a < rowCount; a++) {
-        uint64_t* row = (uint64_t*)packed.rows + a * stride;
-        packRow((const unsigned char*)codes[a], numColumns, packed.blocks, row);
-        packed.missing[a] = MissingFlags(row, packed.blocks);
+int ClassesOfEqualRows(const char* const* codes, int count, int length, const int* group, int* rowClass) {
+    // Equal rows have equal starts: a row whose start (and group) no other
+    // row shares is a class of its own, and only the others are hashed
+    // whole. The starts cost one pass over 2048 bytes a row.
+    const int PREFIX = 2048;
+    const int prefix = length < PREFIX ? length : PREFIX;
+    std::vector<uint64_t> start((size_t)count);
+    KeyTable starts = NewKeyTable(count);
+    for (int t = 0; t < count; t++) {
+        start[(size_t)t] = HashBytes(codes[t], prefix) ^ (group ? (uint64_t)group[t] * 0xC2B2AE3D27D4EB4Full : 0);
+        size_t slot = FindKey(&starts, start[(size_t)t]);
+        starts.keys[slot] = start[(size_t)t];
+        starts.values[slot] = starts.values[slot] < 0 ? 1 : starts.values[slot] + 1;
     }
-    return packed;
-}
 
-PackedRows PackDistinctRows(const char* const* codes, int rowCount, int numColumns, int* rowClass) {
-    PackedRows packed = NewPackedRows(rowCount, numColumns);
-    const long long stride = (long long)packed.blocks * BLOCK_WORDS;
-
-    // Each row is packed into the next free slot; a row equal to an earlier
-    // one gives up its slot to the next row. The table holds the classes by
-    // their hash, open addressing.
-    size_t tableSize = 16;
-    while (tableSize < (size_t)rowCount * 2) tableSize *= 2;
-    std::vector<int> table(tableSize, -1);
-    std::vector<uint64_t> classHash;
-    uint64_t* rows = (uint64_t*)packed.rows;
-    int classes = 0;
-    for (int t = 0; t < rowCount; t++) {
-        uint64_t* row = rows + classes * stride;
-        packRow((const unsigned char*)codes[t], numColumns, packed.blocks, row);
-        uint64_t hash = HashBytes(row, stride * 8);
-        size_t slot = (size_t)hash & (tableSize - 1);
+    KeyTable classes = NewKeyTable(count);
+    std::vector<int> firstRow;
+    for (int t = 0; t < count; t++) {
+        const bool shared = starts.values[FindKey(&starts, start[(size_t)t])] > 1;
         int found = -1;
-        for (; table[slot] >= 0; slot = (slot + 1) & (tableSize - 1)) {
-            int c = table[slot];
-            if (classHash[(size_t)c] == hash && memcmp(rows + c * stride, row, (size_t)stride * 8) == 0) {
-                found = c;
-                break;
+        size_t slot = 0;
+        uint64_t key = 0;
+        if (shared) {
+            key = start[(size_t)t] ^ HashBytes(codes[t] + prefix, length - prefix) * 0xFF51AFD7ED558CCDull;
+            for (slot = (size_t)key & classes.mask; classes.values[slot] >= 0; slot = (slot + 1) & classes.mask) {
+                const int c = classes.values[slot];
+                const int u = firstRow[(size_t)c];
+                if (classes.keys[slot] == key && (!group || group[u] == group[t]) &&
+                    memcmp(codes[u], codes[t], (size_t)length) == 0) {
+                    found = c;
+                    break;
+                }
             }
         }
         if (found < 0) {
-            table[slot] = classes;
-            classHash.push_back(hash);
-            packed.missing[classes] = MissingFlags(row, packed.blocks);
-            found = classes++;
+            found = (int)firstRow.size();
+            firstRow.push_back(t);
+            if (shared) {
+                classes.keys[slot] = key;
+                classes.values[slot] = found;
+            }
         }
         rowClass[t] = found;
     }
-    packed.count = classes;
+    return (int)firstRow.size();
+}
+
+PackedRows PackRows(const char* const* codes, int rowCount, int numColumns) {
+    PackedRows packed = NewPackedRows(rowCount, numColumns);
+    PackColumnsInto(&packed, codes, 0, numColumns, nullptr);
     return packed;
 }
 
 void FreePackedRows(PackedRows* packed) {
     free(packed->storage);
-    free(packed->missing);
     packed->storage = nullptr;
-    packed->missing = nullptr;
     packed->rows = nullptr;
 }
-
 
 namespace {
 
@@ -286,14 +311,12 @@ inline unsigned char PairState(const Rule& rule, int counted, bool plainSeen, in
 // The early pass: pairs (i, j) of a row j, each on its own, through
 // blocks [0, toBlock) with a check after every block, until it settles.
 // Most pairs settle in the first blocks, and then the pass has cost them
-// little more than those blocks. A pair of rows without missing-data
-// columns has a plain difference from the start (distinct rows differ
-// somewhere). Leaves in cells[i] the pair's state (PairState), in counts[i]
-// its count (when counting), and returns the number of pairs left open.
+// little more than those blocks. Leaves in cells[i] the pair's state
+// (PairState), in counts[i] its count (when counting), and returns the
+// number of pairs left open.
 struct EarlyPass {
     const uint64_t* rows;
     long long stride;
-    const unsigned char* hasMask;
     int j;
     int iFrom;  // the rows i: iFrom to iTo - 1
     int iTo;
@@ -312,7 +335,7 @@ inline __attribute__((always_inline)) int EarlyPassWords(const EarlyPass* e) {
     int open = 0;
     for (int i = e->iFrom; i < e->iTo; i++) {
         const uint64_t* a = e->rows + i * e->stride;
-        bool plainSeen = !e->hasMask[i] && !e->hasMask[e->j];
+        bool plainSeen = false;
         int counted = 0;
         int k = 0;
         while (k < e->toBlock && (PairState(e->rule, counted, plainSeen, e->columns - k * BLOCK_COLUMNS) & PAIR_OPEN)) {
@@ -471,7 +494,7 @@ struct Avx2EarlyPass {
         int open = 0;
         for (int i = e->iFrom; i < e->iTo; i++) {
             const __m256i* a = (const __m256i*)(e->rows + i * e->stride);
-            bool plainSeen = !e->hasMask[i] && !e->hasMask[e->j];
+            bool plainSeen = false;
             int counted = 0;
             int k = 0;
             unsigned char state = PairState(e->rule, counted, plainSeen, e->columns);
@@ -575,9 +598,9 @@ Kernel kernel = KernelOf(BestKernelVersion());
 // The early pass covers 8 blocks (2048 columns), 768 bytes of a row; it
 // takes the rows i in tiles of 192 that stay in the second-level cache
 // (144 KB) while every later row j meets them. Then the columns go in slabs
-// of 32 blocks, 3 KB of a row: a tile of 64 rows j of a slab (192 KB) stays
-// in the second-level cache, and a group of four rows i (12 KB) in the first
-// while the rows j of the tile pass by.
+// of 32 blocks, 3 KB of a row, packed as they are needed: a tile of 64 rows
+// j of a slab (192 KB) stays in the second-level cache, and a group of four
+// rows i (12 KB) in the first while the rows j of the tile pass by.
 const int EARLY_BLOCKS = 8;
 static_assert(EARLY_BLOCKS * 8 < 256, "the early pass keeps its counts in bytes");
 const int EARLY_TILE_ROWS = 192;
@@ -588,9 +611,8 @@ const int GROUP_ROWS = 4;
 // ------------------------------------------------------------------ decisions
 
 struct Decider {
-    const PackedRows* packed;
     int n;
-    long long stride;
+    int columns;  // all the compared columns
     int gapsAsFifthState;
     Rule rule;
     unsigned char* cells;
@@ -604,7 +626,7 @@ inline long long TriangleIndex(int i, int j) {
 }
 
 inline int Remaining(const Decider* d, int blocksDone) {
-    int remaining = d->packed->columns - blocksDone * BLOCK_COLUMNS;
+    int remaining = d->columns - blocksDone * BLOCK_COLUMNS;
     return remaining < 0 ? 0 : remaining;
 }
 
@@ -617,27 +639,27 @@ int TrySettle(Decider* d, int i, int j, int blocksDone) {
     return !(*cell & PAIR_OPEN);
 }
 
-// Runs up to four open pairs (rows[r], j) through the blocks of a slab and
-// settles those it can at the slab's end. A pair whose side of the limit is
-// still open is counted; a pair that still needs a plain difference (with
-// its side known, or with missing data counted) looks for one, which may
-// stop early.
-void RunGroup(Decider* d, int j, const int* rows, int count, int fromBlock, int toBlock) {
-    const uint64_t* base = d->packed->rows;
+// Runs up to four open pairs (rows[r], j) through a slab (its blocks are
+// blocks firstBlock on of the rows) and settles those it can at the slab's
+// end. A pair whose side of the limit is still open is counted; a pair that
+// still needs a plain difference (with its side known, or with missing data
+// counted) looks for one, which may stop early.
+void RunGroup(Decider* d, const PackedRows* slab, int firstBlock, int j, const int* rows, int count) {
+    const long long stride = (long long)slab->blocks * BLOCK_WORDS;
     unsigned char* cells = d->cells + (size_t)j * d->n;
-    const int remaining = Remaining(d, fromBlock);
+    const int remaining = Remaining(d, firstBlock);
     Span counting, searching;
-    counting.rowJ = searching.rowJ = base + j * d->stride;
+    counting.rowJ = searching.rowJ = slab->rows + j * stride;
     counting.gapsAsFifthState = searching.gapsAsFifthState = d->gapsAsFifthState;
-    counting.fromBlock = searching.fromBlock = fromBlock;
-    counting.toBlock = searching.toBlock = toBlock;
+    counting.fromBlock = searching.fromBlock = 0;
+    counting.toBlock = searching.toBlock = slab->blocks;
     counting.kind = d->rule.countMissing == 1 ? COUNT_DIFFERING : COUNT_PLAIN;
     searching.kind = ANY_PLAIN;
     counting.rows = searching.rows = 0;
     int countedRow[GROUP_ROWS], searchedRow[GROUP_ROWS];
     for (int r = 0; r < count; r++) {
         const int i = rows[r];
-        const uint64_t* row = base + i * d->stride;
+        const uint64_t* row = slab->rows + i * stride;
         bool plainKnown = (cells[i] & PAIR_PLAIN_SEEN) != 0;
         bool sideKnown = false;
         if (d->rule.counting) {
@@ -664,22 +686,41 @@ void RunGroup(Decider* d, int j, const int* rows, int count, int fromBlock, int 
             if (searching.plainSeen[r]) cells[searchedRow[r]] |= PAIR_PLAIN_SEEN;
     }
     for (int r = 0; r < count; r++) {
-        if (TrySettle(d, rows[r], j, toBlock)) {
+        if (TrySettle(d, rows[r], j, firstBlock + slab->blocks)) {
             d->openInRow[j]--;
             d->open--;
         }
     }
 }
 
+// The open pairs through one slab, tile by tile.
+void RunSlab(Decider* d, const PackedRows* slab, int firstBlock) {
+    const int n = d->n;
+    for (int tile = 0; tile < n; tile += TILE_ROWS) {
+        int tileEnd = tile + TILE_ROWS < n ? tile + TILE_ROWS : n;
+        for (int i0 = 0; i0 < tileEnd - 1; i0 += GROUP_ROWS) {
+            for (int j = tile > i0 + 1 ? tile : i0 + 1; j < tileEnd; j++) {
+                if (d->openInRow[j] == 0) continue;
+                const unsigned char* cells = d->cells + (size_t)j * n;
+                int group[GROUP_ROWS];
+                int count = 0;
+                for (int i = i0; i < i0 + GROUP_ROWS && i < j; i++)
+                    if (cells[i] & PAIR_OPEN) group[count++] = i;
+                if (count > 0) RunGroup(d, slab, firstBlock, j, group, count);
+            }
+        }
+    }
+}
+
 }  // namespace
 
-void DecidePackedPairs(const PackedRows* packed, int gapsAsFifthState, int countMissing, int connectionLimit,
-                       unsigned char* decisions) {
-    const int n = packed->count;
+void DecidePairs(const char* const* codes, int count, int numColumns, int gapsAsFifthState, int countMissing,
+                 int connectionLimit, unsigned char* decisions) {
+    const int n = count;
+    const int blocks = (numColumns + BLOCK_COLUMNS - 1) / BLOCK_COLUMNS;
     Decider d;
-    d.packed = packed;
     d.n = n;
-    d.stride = (long long)packed->blocks * BLOCK_WORDS;
+    d.columns = numColumns;
     d.gapsAsFifthState = gapsAsFifthState;
     d.rule.limit = connectionLimit;
     d.rule.countMissing = countMissing;
@@ -689,25 +730,21 @@ void DecidePackedPairs(const PackedRows* packed, int gapsAsFifthState, int count
     d.openInRow = (int*)AllocateScratch((long long)n * 4, "pairCounts");
     d.open = 0;
 
-    // The rows with a missing-data column.
-    std::vector<unsigned char> hasMask((size_t)n, 0);
-    const unsigned char maskFlag = gapsAsFifthState ? ROW_HAS_QUERY : ROW_HAS_GAP_OR_QUERY;
-    for (int r = 0; r < n; r++) hasMask[(size_t)r] = (packed->missing[r] & maskFlag) != 0;
-
-    // The early pass over every pair, then the pairs it leaves open, slab
-    // by slab. With every column within the limit only plain differences
-    // are still to be found.
-    const int earlyBlocks = packed->blocks < EARLY_BLOCKS ? packed->blocks : EARLY_BLOCKS;
+    // The early pass over every pair. With every column within the limit
+    // only plain differences are still to be found.
+    const int earlyBlocks = blocks < EARLY_BLOCKS ? blocks : EARLY_BLOCKS;
+    const int earlyColumns = numColumns < earlyBlocks * BLOCK_COLUMNS ? numColumns : earlyBlocks * BLOCK_COLUMNS;
+    PackedRows first = NewPackedRows(n, earlyColumns);
+    PackColumnsInto(&first, codes, 0, earlyColumns, nullptr);
     EarlyPass early;
-    early.rows = packed->rows;
-    early.stride = d.stride;
-    early.hasMask = hasMask.data();
+    early.rows = first.rows;
+    early.stride = (long long)first.blocks * BLOCK_WORDS;
     early.toBlock = earlyBlocks;
-    early.columns = packed->columns;
+    early.columns = numColumns;
     early.gapsAsFifthState = gapsAsFifthState;
     early.rule = d.rule;
-    early.kind = !d.rule.counting || packed->columns <= connectionLimit ? ANY_PLAIN
-                                                                       : (countMissing == 1 ? COUNT_DIFFERING : COUNT_PLAIN);
+    early.kind = !d.rule.counting || numColumns <= connectionLimit ? ANY_PLAIN
+                                                                  : (countMissing == 1 ? COUNT_DIFFERING : COUNT_PLAIN);
     for (int tile = 0; tile < n; tile += EARLY_TILE_ROWS) {
         early.iFrom = tile;
         for (int j = tile + 1; j < n; j++) {
@@ -720,23 +757,29 @@ void DecidePackedPairs(const PackedRows* packed, int gapsAsFifthState, int count
             d.open += open;
         }
     }
+    FreePackedRows(&first);
 
-    for (int slab = earlyBlocks; slab < packed->blocks && d.open > 0; slab += SLAB_BLOCKS) {
-        int slabEnd = slab + SLAB_BLOCKS < packed->blocks ? slab + SLAB_BLOCKS : packed->blocks;
-        for (int tile = 0; tile < n; tile += TILE_ROWS) {
-            int tileEnd = tile + TILE_ROWS < n ? tile + TILE_ROWS : n;
-            for (int i0 = 0; i0 < tileEnd - 1; i0 += GROUP_ROWS) {
-                for (int j = tile > i0 + 1 ? tile : i0 + 1; j < tileEnd; j++) {
-                    if (d.openInRow[j] == 0) continue;
-                    const unsigned char* cells = d.cells + (size_t)j * n;
-                    int group[GROUP_ROWS];
-                    int count = 0;
-                    for (int i = i0; i < i0 + GROUP_ROWS && i < j; i++)
-                        if (cells[i] & PAIR_OPEN) group[count++] = i;
-                    if (count > 0) RunGroup(&d, j, group, count, slab, slabEnd);
-                }
+    // Then the pairs left open, slab by slab; a slab is packed for the rows
+    // of those pairs only.
+    if (d.open > 0 && blocks > earlyBlocks) {
+        PackedRows slab = NewPackedRows(n, SLAB_BLOCKS * BLOCK_COLUMNS);
+        std::vector<unsigned char> wanted((size_t)n);
+        for (int firstBlock = earlyBlocks; firstBlock < blocks && d.open > 0; firstBlock += SLAB_BLOCKS) {
+            std::fill(wanted.begin(), wanted.end(), 0);
+            for (int j = 1; j < n; j++) {
+                if (d.openInRow[j] == 0) continue;
+                wanted[(size_t)j] = 1;
+                const unsigned char* cells = d.cells + (size_t)j * n;
+                for (int i = 0; i < j; i++) wanted[(size_t)i] |= cells[i] >> 7;
             }
+            int firstColumn = firstBlock * BLOCK_COLUMNS;
+            int columns = numColumns - firstColumn < SLAB_BLOCKS * BLOCK_COLUMNS ? numColumns - firstColumn
+                                                                                 : SLAB_BLOCKS * BLOCK_COLUMNS;
+            slab.blocks = (columns + BLOCK_COLUMNS - 1) / BLOCK_COLUMNS;
+            PackColumnsInto(&slab, codes, firstColumn, columns, wanted.data());
+            RunSlab(&d, &slab, firstBlock);
         }
+        FreePackedRows(&slab);
     }
 
     // Mirror the decisions, in squares so that the writes stay in cache; two
@@ -751,23 +794,27 @@ void DecidePackedPairs(const PackedRows* packed, int gapsAsFifthState, int count
     free(d.openInRow);
 }
 
-void CountPackedDistances(const PackedRows* packed, int gapsAsFifthState, int countMissing, int* table) {
-    const int n = packed->count;
-    const long long stride = (long long)packed->blocks * BLOCK_WORDS;
+void CountPairs(const char* const* codes, int count, int numColumns, int gapsAsFifthState, int countMissing,
+                int* table) {
+    const int n = count;
     for (long long c = 0; c < (long long)n * n; c++) table[c] = 0;
-
+    PackedRows slab = NewPackedRows(n, SLAB_BLOCKS * BLOCK_COLUMNS);
+    const long long stride = (long long)slab.blocks * BLOCK_WORDS;
     Span s;
     s.gapsAsFifthState = gapsAsFifthState;
     s.kind = countMissing == 1 ? COUNT_DIFFERING : COUNT_PLAIN;
-    for (int slab = 0; slab < packed->blocks; slab += SLAB_BLOCKS) {
-        s.fromBlock = slab;
-        s.toBlock = slab + SLAB_BLOCKS < packed->blocks ? slab + SLAB_BLOCKS : packed->blocks;
+    for (int firstColumn = 0; firstColumn < numColumns; firstColumn += SLAB_BLOCKS * BLOCK_COLUMNS) {
+        int columns = numColumns - firstColumn < SLAB_BLOCKS * BLOCK_COLUMNS ? numColumns - firstColumn
+                                                                             : SLAB_BLOCKS * BLOCK_COLUMNS;
+        PackColumnsInto(&slab, codes, firstColumn, columns, nullptr);
+        s.fromBlock = 0;
+        s.toBlock = (columns + BLOCK_COLUMNS - 1) / BLOCK_COLUMNS;
         for (int tile = 0; tile < n; tile += TILE_ROWS) {
             int tileEnd = tile + TILE_ROWS < n ? tile + TILE_ROWS : n;
             for (int i0 = 0; i0 < tileEnd - 1; i0 += GROUP_ROWS) {
-                for (int r = 0; r < GROUP_ROWS && i0 + r < n; r++) s.rowI[r] = packed->rows + (i0 + r) * stride;
+                for (int r = 0; r < GROUP_ROWS && i0 + r < n; r++) s.rowI[r] = slab.rows + (i0 + r) * stride;
                 for (int j = tile > i0 + 1 ? tile : i0 + 1; j < tileEnd; j++) {
-                    s.rowJ = packed->rows + j * stride;
+                    s.rowJ = slab.rows + j * stride;
                     s.rows = j - i0 < GROUP_ROWS ? j - i0 : GROUP_ROWS;
                     kernel.span(&s);
                     for (int r = 0; r < s.rows; r++) table[(size_t)(i0 + r) * n + j] += s.counted[r];
@@ -775,6 +822,7 @@ void CountPackedDistances(const PackedRows* packed, int gapsAsFifthState, int co
             }
         }
     }
+    FreePackedRows(&slab);
     for (int i = 0; i < n; i++)
         for (int j = i + 1; j < n; j++) table[(size_t)j * n + i] = table[(size_t)i * n + j];
 }

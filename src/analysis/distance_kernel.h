@@ -38,12 +38,8 @@ struct PackedRows {
     int count;
     int blocks;
     int columns;  // the packed columns; blocks * 256 rounds it up
-    unsigned char* missing;  // ROW_HAS_* bits of each row
-    void* storage;  // from AllocateScratch; FreePackedRows releases it and missing
+    void* storage;  // from AllocateScratch; FreePackedRows releases it
 };
-
-const unsigned char ROW_HAS_QUERY = 1;         // some column holds ?
-const unsigned char ROW_HAS_GAP_OR_QUERY = 2;  // some column holds - or ?
 
 // A zero-filled block of bytes that can be released with free(), or the
 // end of the run with the checked allocators' message for the label.
@@ -53,28 +49,32 @@ void* AllocateScratch(long long bytes, const char* label);
 // codes[a][numColumns - 1].
 PackedRows PackRows(const char* const* codes, int rowCount, int numColumns);
 
-// The same, keeping one packed row for each distinct row, in the order of
-// first appearance: rowClass[t] is the packed row of row t.
-PackedRows PackDistinctRows(const char* const* codes, int rowCount, int numColumns, int* rowClass);
-
 void FreePackedRows(PackedRows* packed);
 
 // A hash of count bytes, for finding equal rows.
 uint64_t HashBytes(const void* bytes, long long count);
 
-// The decision for a pair of packed rows, a byte of these bits.
+// Sorts rows of length codes into classes of equal rows, numbered from 0
+// in the order of first appearance: rows t and u share a class when their
+// codes are equal and, with groups, group[t] == group[u]. Sets rowClass
+// (count entries) and returns the number of classes.
+int ClassesOfEqualRows(const char* const* codes, int count, int length, const int* group, int* rowClass);
+
+// The decision for a pair of rows, a byte of these bits.
 const unsigned char PAIR_WITHIN_LIMIT = 1;  // distance <= connectionLimit
 const unsigned char PAIR_ONLY_MISSING = 2;  // M > 0 and D == M
 
-// Fills decisions (count x count bytes, symmetric) for every pair of packed
-// rows, which must be distinct rows; the diagonal gets the decision of two
-// equal rows (within the limit when it is 0 or more). Each pair stops at the
-// first block of columns that settles both of its questions.
-void DecidePackedPairs(const PackedRows* packed, int gapsAsFifthState, int countMissing, int connectionLimit,
-                       unsigned char* decisions);
+// Fills decisions (count x count bytes, symmetric) for every pair of rows
+// of numColumns codes, which must be distinct rows; the diagonal gets the
+// decision of two equal rows (within the limit when it is 0 or more). Each
+// pair stops at the first block of columns that settles both of its
+// questions, and the columns are packed as far as some pair needs them.
+void DecidePairs(const char* const* codes, int count, int numColumns, int gapsAsFifthState, int countMissing,
+                 int connectionLimit, unsigned char* decisions);
 
 // Fills table (count x count ints, symmetric, diagonal 0) with the distance
-// of every pair of packed rows, counted in full.
-void CountPackedDistances(const PackedRows* packed, int gapsAsFifthState, int countMissing, int* table);
+// of every pair of rows of numColumns codes, counted in full.
+void CountPairs(const char* const* codes, int count, int numColumns, int gapsAsFifthState, int countMissing,
+                int* table);
 
 #endif

@@ -45,7 +45,8 @@ struct RunState {
     int ntaxa;                  // driver, from the alignment
     int nsites;                 // driver, from the alignment
 
-    SequenceRecord* varAlignment;  // driver, from GetVariableSites: the rows at the variable sites
+    SequenceRecord* varAlignment;  // driver, from GetVariableSites: the rows at the variable sites, which
+                                   // ComputeDistances compares
     int numVariableSites;          // driver, from GetVariableSites
     int* isVariableSite;   // GetVariableSites: nsites flags
 

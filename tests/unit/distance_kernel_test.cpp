@@ -80,25 +80,35 @@ TEST(DistanceKernel, PackRowsLayout) {
     FreePackedRows(&packed);
 }
 
-TEST(DistanceKernel, PackDistinctRowsKeepsTheFirstOfEachRow) {
-    // A row equal to an earlier one gives up its slot; the next row must be
-    // packed whole over it.
-    std::vector<std::string> rows = {"CCCC?-", "AAAAAA", "CCCC?-", "AAAAAA", "AAAAAT", "CCCC?-", "AA-AAA", "?AAAAA"};
-    std::vector<const char*> codes = Pointers(rows);
-    std::vector<int> rowClass(rows.size(), -1);
-    PackedRows distinct = PackDistinctRows(codes.data(), (int)rows.size(), 6, rowClass.data());
-    EXPECT_EQ(distinct.count, 5);
-    EXPECT_EQ(rowClass, (std::vector<int>{0, 1, 0, 1, 2, 0, 3, 4}));
-    std::vector<const char*> firsts = {codes[0], codes[1], codes[4], codes[6], codes[7]};
-    PackedRows expected = PackRows(firsts.data(), 5, 6);
-    for (int w = 0; w < 5 * BLOCK_WORDS; w++) EXPECT_EQ(distinct.rows[w], expected.rows[w]) << "word " << w;
-    // Which rows hold ?, and which - or ?.
-    const unsigned char both = ROW_HAS_QUERY | ROW_HAS_GAP_OR_QUERY;
-    const std::vector<unsigned char> missing = {both, 0, 0, ROW_HAS_GAP_OR_QUERY, both};
-    EXPECT_EQ(std::vector<unsigned char>(distinct.missing, distinct.missing + 5), missing);
-    EXPECT_EQ(std::vector<unsigned char>(expected.missing, expected.missing + 5), missing);
-    FreePackedRows(&distinct);
-    FreePackedRows(&expected);
+TEST(DistanceKernel, ClassesOfEqualRows) {
+    // Rows that share their first 2048 codes are told apart by the rest.
+    const std::string start(2048, 'C');
+    struct ClassCase {
+        const char* label;
+        std::vector<std::string> rows;
+        std::vector<int> group;  // empty: no groups
+        std::vector<int> classes;
+    };
+    const std::vector<ClassCase> cases = {
+        {"numbered in order of first appearance", {"AC?", "GT-", "AC?", "GT-", "GTA", "AC?"}, {}, {0, 1, 0, 1, 2, 0}},
+        {"all distinct", {"AAA", "AAC", "ACA", "CAA"}, {}, {0, 1, 2, 3}},
+        {"no codes", {"", "", ""}, {}, {0, 0, 0}},
+        {"equal starts, different ends",
+         {start + "AAAA", start + "AAAT", start + "AAAA", start + "TAAA", start + "AAAT"},
+         {},
+         {0, 1, 0, 2, 1}},
+        {"equal rows in different groups", {"ACGT", "ACGT", "ACGT", "ACGA"}, {0, 1, 0, 1}, {0, 1, 0, 2}},
+        {"equal starts in one group", {start + "A", start + "C", start + "A"}, {4, 4, 4}, {0, 1, 0}},
+    };
+    for (const ClassCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<const char*> codes = Pointers(c.rows);
+        std::vector<int> rowClass(c.rows.size(), -1);
+        int count = ClassesOfEqualRows(codes.data(), (int)c.rows.size(), (int)c.rows[0].size(),
+                                       c.group.empty() ? nullptr : c.group.data(), rowClass.data());
+        EXPECT_EQ(rowClass, c.classes);
+        EXPECT_EQ(count, *std::max_element(c.classes.begin(), c.classes.end()) + 1);
+    }
 }
 
 // Rows over the given codes: near copies of one row (small distances, and
@@ -200,13 +210,17 @@ void ExpectDecisionsMatch() {
         }
         std::vector<const char*> codes = Pointers(rows);
         std::vector<int> rowClass(rows.size());
-        PackedRows packed = PackDistinctRows(codes.data(), shape.ntaxa, shape.nsites, rowClass.data());
+        const int count = ClassesOfEqualRows(codes.data(), shape.ntaxa, shape.nsites, nullptr, rowClass.data());
+        EXPECT_EQ((size_t)count, std::set<std::string>(rows.begin(), rows.end()).size());
         // The first row of each class, in order.
         std::vector<int> firstRow;
-        for (int t = 0; t < shape.ntaxa; t++)
-            if (rowClass[(size_t)t] == (int)firstRow.size()) firstRow.push_back(t);
-        ASSERT_EQ((int)firstRow.size(), packed.count);
-        EXPECT_EQ((size_t)packed.count, std::set<std::string>(rows.begin(), rows.end()).size());
+        std::vector<const char*> distinct;
+        for (int t = 0; t < shape.ntaxa; t++) {
+            if (rowClass[(size_t)t] != (int)firstRow.size()) continue;
+            firstRow.push_back(t);
+            distinct.push_back(codes[(size_t)t]);
+        }
+        ASSERT_EQ((int)firstRow.size(), count);
 
         ResetRun();
         SequenceRecord* alignment = BuildAlignment(rows);
@@ -220,18 +234,19 @@ void ExpectDecisionsMatch() {
                                  std::to_string(gapsAsFifthState) + ", countMissing " +
                                  std::to_string(countMissing) + ", limit " + std::to_string(limit));
                     // The kernel on the distinct rows.
-                    std::vector<unsigned char> decisions((size_t)packed.count * packed.count, 0xFF);
-                    DecidePackedPairs(&packed, gapsAsFifthState, countMissing, limit, decisions.data());
+                    std::vector<unsigned char> decisions((size_t)count * count, 0xFF);
+                    DecidePairs(distinct.data(), count, shape.nsites, gapsAsFifthState, countMissing, limit,
+                                decisions.data());
                     int wrong = 0;
-                    for (int a = 0; a < packed.count; a++) {
-                        for (int b = 0; b < packed.count; b++) {
+                    for (int a = 0; a < count; a++) {
+                        for (int b = 0; b < count; b++) {
                             int i = firstRow[(size_t)a], j = firstRow[(size_t)b];
                             int d = a == b ? 0 : plain.distance[i][j], m = a == b ? 0 : plain.missDistance[i][j];
                             unsigned expected = (WithinLimitPlain(d, limit) ? PAIR_WITHIN_LIMIT : 0u) |
                                                 (OnlyMissingPlain(d, m, countMissing) ? PAIR_ONLY_MISSING : 0u);
-                            if (decisions[(size_t)a * packed.count + b] != expected && wrong++ == 0)
+                            if (decisions[(size_t)a * count + b] != expected && wrong++ == 0)
                                 ADD_FAILURE() << "rows " << i << "," << j << ": decision "
-                                              << (int)decisions[(size_t)a * packed.count + b] << ", expected "
+                                              << (int)decisions[(size_t)a * count + b] << ", expected "
                                               << expected << " (distance " << d << ", missDistance " << m << ")";
                         }
                     }
@@ -269,7 +284,6 @@ void ExpectDecisionsMatch() {
                 }
             }
         }
-        FreePackedRows(&packed);
     }
 }
 
