@@ -215,6 +215,11 @@ for entry in "${DATASETS[@]}"; do
     measure "$name" "tarvello -g -m" "$TARVELLO" "$name.phy" -g -m
     measure "$name" "tarvello -l5" "$TARVELLO" "$name.phy" -l5
     measure "$name" "tarvello -v -n" "$TARVELLO" "$name.phy" -v -n
+    if [ "$kind" = allvariable ]; then
+        # About the typical distance of two random rows over six codes
+        # (5/6 of 50000): no pair settles early, every pair is counted.
+        measure "$name" "tarvello -l41667" "$TARVELLO" "$name.phy" -l41667
+    fi
     if [ "$kind" = realistic ]; then
         measure "$name" "tarvello, interleaved PHYLIP" "$TARVELLO" "$name.interleaved.phy"
         measure "$name" "tarvello, NEXUS" "$TARVELLO" "$name.nex"
@@ -245,6 +250,12 @@ if [ $HAVE_STAGES = 1 ]; then
         for run in 1 2 3 4 5; do
             (cd "$DATA" && printf '%s %s\n' "$1" "$("$TOOLS/stages" "$1.phy")") >>"$RESULTS/stages.tsv"
         done
+        if [ "$2" = allvariable ]; then
+            for run in 1 2 3 4 5; do
+                (cd "$DATA" && printf '%s %s\n' "$1[-l41667]" "$("$TOOLS/stages" "$1.phy" -l41667)") \
+                    >>"$RESULTS/stages.tsv"
+            done
+        fi
     done
 fi
 

@@ -76,7 +76,7 @@ def stage_table(path):
             runs.setdefault(fields[0], []).append(values)
     if not runs:
         return ""
-    out = ["\n### Stages of one run under the defaults (median of the runs, milliseconds)\n",
+    out = ["\n### Stages of one run under the defaults, or the options in brackets (median of the runs, milliseconds)\n",
            "| data set | runs | " + " | ".join(STAGES) + " |",
            "|---|---:|" + "---:|" * len(STAGES)]
     for dataset, values in runs.items():

@@ -4,7 +4,7 @@
 #ifndef TARVELLO_ANALYSIS_H
 #define TARVELLO_ANALYSIS_H
 
-#include <cstdint>
+#include <vector>
 #include <cstdio>
 
 struct SequenceRecord;
@@ -27,44 +27,41 @@ struct SequenceRecord;
 // number.
 SequenceRecord* GetVariableSites(SequenceRecord* alignment, int gapsAsFifthState, int countMissing);
 
-// Fills run.distance and run.missDistance for every pair of sequences.
-// With d, g, m the nucleotide, gap and missing-data differences of a pair:
+// Decides every pair of sequences for the later stages: whether it is
+// within the connection limit (distance <= connectionLimit) and whether it
+// differs only by missing data (missDistance > 0 and every difference is
+// missing data). With d, g, m the nucleotide, gap and missing-data
+// differences of a pair:
 //   defaults: distance d+g+m, missDistance m
 //   -m:       distance d+g,   missDistance m
 //   -g:       distance d+g+m, missDistance g+m
 //   -g -m:    distance d,     missDistance g+m
+// It compares the rows of run.varAlignment (the variable sites), after
+// GetVariableSites; equal rows are decided once, as one row class. Sets
+// run.rowClass, run.numRowClasses and run.pairDecisions.
 void ComputeDistances();
 
-// Greedy pass in input order: sets run.uniqueSeq, run.hapFreq and
-// run.numHaplotypes. Sequence j > r belongs to the haplotype of
-// representative r when distance[r][j] <= connectionLimit.
-void FindHaplotypes();
-
-// The membership rule, for the lists and the table: 1 when sequence belongs
-// to the haplotype that representative opens.
+// The membership rule: 1 when sequence comes after representative and the
+// pair is within the connection limit, else 0. After ComputeDistances.
 int IsHaplotypeMember(int representative, int sequence);
+
+// 1 when the pair differs, but only by missing data. After ComputeDistances.
+int DiffersOnlyByMissingData(int first, int second);
+
+// Greedy pass in input order: sets run.uniqueSeq, run.hapFreq and
+// run.numHaplotypes. Sequence j belongs to the haplotype of representative
+// r when IsHaplotypeMember(r, j).
+void FindHaplotypes();
 
 // The body of the warning section: the pairs that differ only by missing
 // data, or "There are no warnings". Sets run.hasWarnings.
 void CheckParadoxes(FILE* stream);
 
-// The packed distance kernel, exposed for its tests.
-//
-// Each row is packed over the compared columns into three bit planes of
-// wordsPerPlane 64-bit words each (plane p of row r starts at
-// rows + (r * 3 + p) * wordsPerPlane). A code's three bits are bits 1, 2
-// and 5 of its ASCII byte: A 000, C 100, G 110, T 010, - 011, ? 111 (planes
-// 0, 1, 2); padding bits are 0 in every row. For the pair (i, j) the kernel
-// counts the differing columns and, of those, the ones where one side is ?
-// (gapsAsFifthState 1) or where either side is - or ? (gapsAsFifthState 0).
-struct PackedRows {
-    const uint64_t* rows;  // 32-byte aligned, inside storage
-    int count;
-    int wordsPerPlane;  // a multiple of 4
-    uint64_t* storage;  // from AllocateCharVector ("packedRows"); the caller frees it
-};
-
-unsigned CodeBits(unsigned char code);
+// The distance of every pair of the given sequences, counted in full under
+// the run's settings (after GetVariableSites): table[a * count + b] for
+// sequences rows[a] and rows[b] (count x count ints; symmetric, diagonal
+// 0). Meant for the few representatives of the haplotypes.
+void CountRepresentativeDistances(const int* rows, int count, int* table);
 
 // A run of neighbouring columns taken from a row: columns from .. from +
 // length - 1 go to places to .. to + length - 1.
@@ -72,26 +69,13 @@ struct ColumnRun {
     int from, to, length;
 };
 
-// The runs of an increasing list of count columns (count > 0), in a block
-// from AllocateCharVector ("columnRuns") that the caller frees; their
-// number goes to numRuns.
+// The runs of an increasing, non-empty list of columns (*numRuns of them,
+// from AllocateCharVector).
 ColumnRun* ColumnRuns(const int* columns, int count, int* numRuns);
 
 // Copies the runs' columns of row into out, a run at a time, so that a list
 // of mostly neighbouring columns is copied at memory speed and a sparse one
 // costs a byte a column.
 void GatherColumns(const char* row, const ColumnRun* runs, int numRuns, char* out);
-
-// Packs the given columns of every row into planes.
-PackedRows PackColumns(const SequenceRecord* alignment, int ntaxa, const int* columns, int numColumns);
-
-// Fills distance and missDistance (ntaxa x ntaxa, symmetric, diagonal left
-// alone) from the packed rows under the two settings.
-void ComputePackedDistances(const PackedRows* packed, int gapsAsFifthState, int countMissing, int** distance,
-                            int** missDistance);
-
-// The same counts site by site, for the tests to compare against.
-void ComputeDistancesPlain(const SequenceRecord* alignment, int ntaxa, int nsites, int gapsAsFifthState,
-                           int countMissing, int** distance, int** missDistance);
 
 #endif

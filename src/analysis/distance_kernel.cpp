@@ -1,20 +1,31 @@
-// The packed distance kernel: rows packed into three bit planes, 64 columns
-// a word, compared a word at a time with XOR, AND, OR and popcount.
+// The packed distance kernel: rows packed into three bit planes, compared a
+// block of 256 columns at a time with XOR, AND, OR and population counts.
 //
-// The code of a column is three bits of its ASCII byte: bit 1, bit 2 and
-// bit 5 (the last is set only for - and ?):
-//   A 000  C 100  G 110  T 010  - 011  ? 111   (planes 0, 1, 2)
-// The six codes are distinct, so two rows differ in a column exactly when
-// one of the planes differs. A column is ? when planes 2 and 0 are set.
+// Two uses. The decisions of the run ask of each pair only whether it is
+// within the connection limit and whether all its differences are missing
+// data, so a pair stops at the first block that settles both; under a limit
+// of 0 or less a single plain difference settles both, and no count is
+// needed. Most pairs settle within the first 2048 columns: an early pass
+// takes every pair through them, each pair on its own, and only the pairs it
+// leaves open go on, slab by slab, through a kernel that runs four pairs at
+// a time; a slab is packed only when some pair needs it, for the rows of
+// those pairs. The counting mode counts every pair in full, slab by slab,
+// for the distances between representatives.
 //
-// The default build runs on any x86-64: the kernel is compiled three times
-// (AVX2, POPCNT, plain) and the CPU picks one at run time.
+// The rows are taken in tiles that stay in cache while the rows they meet
+// pass by (the sizes are given below).
+//
+// The default build runs on any x86-64: the loops are compiled for AVX2, for
+// POPCNT and plain, and the CPU picks one at run time.
+#include "analysis/distance_kernel.h"
 #include "analysis/analysis.h"
 #include "input/input.h"
 #include "run/run.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -25,14 +36,31 @@ unsigned CodeBits(unsigned char code) {
     return ((code >> 1) & 1u) | (((code >> 2) & 1u) << 1) | (((code >> 5) & 1u) << 2);
 }
 
+KernelVersion BestKernelVersion() {
+#ifdef TARVELLO_X86
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) return KERNEL_AVX2;
+    if (__builtin_cpu_supports("popcnt")) return KERNEL_POPCNT;
+#endif
+    return KERNEL_PLAIN;
+}
+
+void* AllocateScratch(long long bytes, const char* label) {
+    void* block = bytes > 0 ? calloc((size_t)bytes, 1) : nullptr;
+    if (block == nullptr) AllocationFailed(label, bytes);
+    return block;
+}
+
 namespace {
 
-// Packs up to 64 codes into one word of each plane.
-void PackWord(const unsigned char* codes, int count, uint64_t* plane0, uint64_t* plane1, uint64_t* plane2) {
+// ------------------------------------------------------------------ packing
+
+// Packs up to 64 codes into word q of the three planes of a block.
+void PackWord(const unsigned char* codes, int count, uint64_t* block, int q) {
     uint64_t p0 = 0, p1 = 0, p2 = 0;
     int b = 0;
 #ifdef __SSE2__
-    // The top bit of each byte after a shift is the wanted bit of the code.
+    // After the shift the top bit of each byte is the wanted bit of its code.
     for (; b + 16 <= count; b += 16) {
         __m128i v = _mm_loadu_si128((const __m128i*)(codes + b));
         p0 |= (uint64_t)(unsigned)_mm_movemask_epi8(_mm_slli_epi16(v, 6)) << b;
@@ -46,60 +74,396 @@ void PackWord(const unsigned char* codes, int count, uint64_t* plane0, uint64_t*
         p1 |= ((bits >> 1) & 1u) << b;
         p2 |= ((bits >> 2) & 1u) << b;
     }
-    *plane0 = p0;
-    *plane1 = p1;
-    *plane2 = p2;
+    block[q] = p0;
+    block[4 + q] = p1;
+    block[8 + q] = p2;
 }
 
-// Four rows i against one row j over a slab of words [begin, end): adds the
-// number of differing columns to total[r] and, of those, the number the
-// mask selects to special[r]. The mask of a row is plane 2 and plane 0
-// (the ? columns) when gaps are a fifth state, else plane 2 (- and ?).
-// withSpecial 0 skips the masked count (no row of the block has mask bits).
-struct BlockArgs {
-    const uint64_t* rowI[4];
-    const uint64_t* rowJ;
-    int words;  // words per plane
-    int begin;
-    int end;
-    int gapsAsFifthState;
-    int withSpecial;
-};
-
-inline uint64_t MaskWord(uint64_t plane0, uint64_t plane2, int gapsAsFifthState) {
-    return gapsAsFifthState ? (plane2 & plane0) : plane2;
-}
-
-#define COUNT_BLOCK_BODY(POPCOUNT)                                                               \
-    const int W = args->words;                                                                   \
-    const uint64_t* b = args->rowJ;                                                              \
-    for (int r = 0; r < rows; r++) {                                                             \
-        const uint64_t* a = args->rowI[r];                                                       \
-        long long differing = 0, masked = 0;                                                     \
-        for (int w = args->begin; w < args->end; w++) {                                          \
-            uint64_t a0 = a[w], a1 = a[W + w], a2 = a[2 * W + w];                                \
-            uint64_t b0 = b[w], b1 = b[W + w], b2 = b[2 * W + w];                                \
-            uint64_t differ = (a0 ^ b0) | (a1 ^ b1) | (a2 ^ b2);                                 \
-            differing += POPCOUNT(differ);                                                       \
-            if (args->withSpecial) {                                                             \
-                uint64_t mask = MaskWord(a0, a2, args->gapsAsFifthState) |                       \
-                                MaskWord(b0, b2, args->gapsAsFifthState);                        \
-                masked += POPCOUNT(differ & mask);                                               \
-            }                                                                                    \
-        }                                                                                        \
-        total[r] += (int)differing;                                                              \
-        special[r] += (int)masked;                                                               \
+// Writes every word of the row's blocks, the padding too, so that a slot
+// can be packed again over an earlier row.
+void PackRowPlain(const unsigned char* codes, int numColumns, int blocks, uint64_t* row) {
+    for (int w = 0; w < blocks * 4; w++) {
+        int count = numColumns - w * 64;
+        count = count < 0 ? 0 : (count > 64 ? 64 : count);
+        PackWord(codes + (count > 0 ? w * 64 : 0), count, row + (w / 4) * BLOCK_WORDS, w % 4);
     }
-
-void CountBlockGeneric(const BlockArgs* args, int rows, int* total, int* special) {
-    COUNT_BLOCK_BODY(__builtin_popcountll)
 }
 
 #ifdef TARVELLO_X86
-__attribute__((target("popcnt"))) void CountBlockPopcnt(const BlockArgs* args, int rows, int* total,
-                                                        int* special) {
-    COUNT_BLOCK_BODY(__builtin_popcountll)
+__attribute__((target("avx2"))) void PackRowAvx2(const unsigned char* codes, int numColumns, int blocks,
+                                                 uint64_t* row) {
+    int w = 0;
+    for (; (w + 1) * 64 <= numColumns; w++) {
+        __m256i low = _mm256_loadu_si256((const __m256i*)(codes + w * 64));
+        __m256i high = _mm256_loadu_si256((const __m256i*)(codes + w * 64 + 32));
+        uint64_t* block = row + (w / 4) * BLOCK_WORDS;
+        int q = w % 4;
+        block[q] = (uint64_t)(unsigned)_mm256_movemask_epi8(_mm256_slli_epi16(low, 6)) |
+                   (uint64_t)(unsigned)_mm256_movemask_epi8(_mm256_slli_epi16(high, 6)) << 32;
+        block[4 + q] = (uint64_t)(unsigned)_mm256_movemask_epi8(_mm256_slli_epi16(low, 5)) |
+                       (uint64_t)(unsigned)_mm256_movemask_epi8(_mm256_slli_epi16(high, 5)) << 32;
+        block[8 + q] = (uint64_t)(unsigned)_mm256_movemask_epi8(_mm256_slli_epi16(low, 2)) |
+                       (uint64_t)(unsigned)_mm256_movemask_epi8(_mm256_slli_epi16(high, 2)) << 32;
+    }
+    for (; w < blocks * 4; w++) {
+        int count = numColumns - w * 64;
+        count = count < 0 ? 0 : count;
+        PackWord(codes + (count > 0 ? w * 64 : 0), count, row + (w / 4) * BLOCK_WORDS, w % 4);
+    }
 }
+#endif
+
+using RowPacker = void (*)(const unsigned char*, int, int, uint64_t*);
+
+RowPacker PackerOf(KernelVersion version) {
+#ifdef TARVELLO_X86
+    if (version == KERNEL_AVX2) return PackRowAvx2;
+#endif
+    return PackRowPlain;
+}
+
+RowPacker packRow = PackerOf(BestKernelVersion());
+
+// Room for count rows of numColumns columns.
+PackedRows NewPackedRows(int count, int numColumns) {
+    PackedRows packed;
+    packed.count = count;
+    packed.columns = numColumns;
+    packed.blocks = (numColumns + BLOCK_COLUMNS - 1) / BLOCK_COLUMNS;
+    long long words = (long long)count * packed.blocks * BLOCK_WORDS;
+    // 32 bytes more, to align the rows for the vector loads.
+    packed.storage = AllocateScratch(words * 8 + 32, "packedRows");
+    packed.rows = (const uint64_t*)(((uintptr_t)packed.storage + 31) & ~(uintptr_t)31);
+    return packed;
+}
+
+// Packs columns firstColumn to firstColumn + numColumns - 1 of the rows
+// into packed, which has room for them; only the rows a with wanted[a] set,
+// or all of them without a list.
+void PackColumnsInto(PackedRows* packed, const char* const* codes, int firstColumn, int numColumns,
+                     const unsigned char* wanted) {
+    packed->columns = numColumns;
+    const long long stride = (long long)packed->blocks * BLOCK_WORDS;
+    for (int a = 0; a < packed->count; a++) {
+        if (wanted != nullptr && !wanted[a]) continue;
+        packRow((const unsigned char*)codes[a] + firstColumn, numColumns, packed->blocks,
+                (uint64_t*)packed->rows + a * stride);
+    }
+}
+
+// Open addressing over 64-bit keys, for finding equal rows.
+struct KeyTable {
+    std::vector<uint64_t> keys;
+    std::vector<int> values;  // -1: empty slot
+    size_t mask;
+};
+
+KeyTable NewKeyTable(int count) {
+    size_t size = 16;
+    while (size < (size_t)count * 2) size *= 2;
+    return {std::vector<uint64_t>(size, 0), std::vector<int>(size, -1), size - 1};
+}
+
+// The slot that holds key, or the empty slot where it would go.
+size_t FindKey(const KeyTable* table, uint64_t key) {
+    size_t slot = (size_t)key & table->mask;
+    while (table->values[slot] >= 0 && table->keys[slot] != key) slot = (slot + 1) & table->mask;
+    return slot;
+}
+
+}  // namespace
+
+uint64_t HashBytes(const void* bytes, long long count) {
+    // Four independent lanes of eight bytes, so that the multiplications
+    // overlap.
+    const unsigned char* p = (const unsigned char*)bytes;
+    const uint64_t K = 0x9E3779B97F4A7C15ull;
+    uint64_t lane[4] = {1, 2, 3, (uint64_t)count};
+    long long at = 0;
+    for (; at + 32 <= count; at += 32) {
+        for (int l = 0; l < 4; l++) {
+            uint64_t word;
+            memcpy(&word, p + at + 8 * l, 8);
+            lane[l] = (lane[l] ^ word) * K;
+        }
+    }
+    for (; at < count; at++) lane[0] = (lane[0] ^ p[at]) * K;
+    uint64_t h = lane[0] ^ (lane[1] << 17 | lane[1] >> 47) ^ (lane[2] << 31 | lane[2] >> 33) ^
+                 (lane[3] << 47 | lane[3] >> 17);
+    return h ^ (h >> 29);
+}
+
+int ClassesOfEqualRows(const char* const* codes, int count, int length, const int* group, int* rowClass) {
+    // Equal rows have equal starts: a row whose start (and group) no other
+    // row shares is a class of its own, and only the others are hashed
+    // whole. The starts cost one pass over 2048 bytes a row.
+    const int PREFIX = 2048;
+    const int prefix = length < PREFIX ? length : PREFIX;
+    std::vector<uint64_t> start((size_t)count);
+    KeyTable starts = NewKeyTable(count);
+    for (int t = 0; t < count; t++) {
+        start[(size_t)t] = HashBytes(codes[t], prefix) ^ (group ? (uint64_t)group[t] * 0xC2B2AE3D27D4EB4Full : 0);
+        size_t slot = FindKey(&starts, start[(size_t)t]);
+        starts.keys[slot] = start[(size_t)t];
+        starts.values[slot] = starts.values[slot] < 0 ? 1 : starts.values[slot] + 1;
+    }
+
+    KeyTable classes = NewKeyTable(count);
+    std::vector<int> firstRow;
+    for (int t = 0; t < count; t++) {
+        const bool shared = starts.values[FindKey(&starts, start[(size_t)t])] > 1;
+        int found = -1;
+        size_t slot = 0;
+        uint64_t key = 0;
+        if (shared) {
+            key = start[(size_t)t] ^ HashBytes(codes[t] + prefix, length - prefix) * 0xFF51AFD7ED558CCDull;
+            for (slot = (size_t)key & classes.mask; classes.values[slot] >= 0; slot = (slot + 1) & classes.mask) {
+                const int c = classes.values[slot];
+                const int u = firstRow[(size_t)c];
+                if (classes.keys[slot] == key && (!group || group[u] == group[t]) &&
+                    memcmp(codes[u], codes[t], (size_t)length) == 0) {
+                    found = c;
+                    break;
+                }
+            }
+        }
+        if (found < 0) {
+            found = (int)firstRow.size();
+            firstRow.push_back(t);
+            if (shared) {
+                classes.keys[slot] = key;
+                classes.values[slot] = found;
+            }
+        }
+        rowClass[t] = found;
+    }
+    return (int)firstRow.size();
+}
+
+PackedRows PackRows(const char* const* codes, int rowCount, int numColumns) {
+    PackedRows packed = NewPackedRows(rowCount, numColumns);
+    PackColumnsInto(&packed, codes, 0, numColumns, nullptr);
+    return packed;
+}
+
+void FreePackedRows(PackedRows* packed) {
+    free(packed->storage);
+    packed->storage = nullptr;
+    packed->rows = nullptr;
+}
+
+namespace {
+
+// ------------------------------------------------------------------ kernels
+
+// What a kernel computes for a pair, over a range of blocks:
+//   ANY_PLAIN: whether some column differs plainly (not as missing data);
+//     it stops as soon as it has met one;
+//   COUNT_DIFFERING: the differing columns (D);
+//   COUNT_PLAIN: the plainly differing columns (D - M).
+enum Kind { ANY_PLAIN, COUNT_DIFFERING, COUNT_PLAIN };
+
+// The missing-data columns of a row: ? (planes 2 and 0) when gaps are a
+// fifth state, - and ? (plane 2) when they are missing data.
+template <int GAPS, typename Word>
+inline Word MaskOf(Word plane0, Word plane2) {
+    return GAPS ? (plane2 & plane0) : plane2;
+}
+
+// The state of a pair (i, j), i < j, in cell [j][i] until it is settled;
+// then the cell holds its decision.
+const unsigned char PAIR_OPEN = 0x80;
+const unsigned char PAIR_PLAIN_SEEN = 0x40;
+
+// The questions of every pair, under the settings.
+struct Rule {
+    int limit;
+    int countMissing;
+    bool counting;  // limit above 0: the pairs need their counts
+};
+
+// The state of a pair after its first blocks, with remaining columns still
+// to compare: PAIR_OPEN (and PAIR_PLAIN_SEEN once a plain difference was
+// met) while a question is open, else the decision. The count is D when
+// missing data is counted, else D - M; it only grows, by remaining columns
+// at most, and D - M is above 0 exactly when a plain difference was met.
+inline unsigned char PairState(const Rule& rule, int counted, bool plainSeen, int remaining) {
+    if (remaining < 0) remaining = 0;
+    if (!rule.counting) {
+        // A plain difference puts the pair beyond any limit of 0 or less
+        // and makes it no missing-data pair. Without one, every difference
+        // of two distinct rows is missing data, and its distance is 0 only
+        // when missing data is not counted.
+        if (plainSeen) return 0;
+        if (remaining > 0) return PAIR_OPEN;
+        return (unsigned char)(PAIR_ONLY_MISSING | (rule.countMissing == 0 && rule.limit >= 0 ? PAIR_WITHIN_LIMIT : 0));
+    }
+    const bool plain = plainSeen || (rule.countMissing == 0 && counted > 0);
+    const bool sideKnown = counted > rule.limit || counted + remaining <= rule.limit;
+    if (!sideKnown || !(plain || remaining == 0))
+        return (unsigned char)(PAIR_OPEN | (plainSeen ? PAIR_PLAIN_SEEN : 0));
+    return (unsigned char)((counted + remaining <= rule.limit ? PAIR_WITHIN_LIMIT : 0) | (plain ? 0 : PAIR_ONLY_MISSING));
+}
+
+// The early pass: pairs (i, j) of a row j, each on its own, through
+// blocks [0, toBlock) with a check after every block, until it settles.
+// Most pairs settle in the first blocks, and then the pass has cost them
+// little more than those blocks. Leaves in cells[i] the pair's state
+// (PairState), in counts[i] its count (when counting), and returns the
+// number of pairs left open.
+struct EarlyPass {
+    const uint64_t* rows;
+    long long stride;
+    int j;
+    int iFrom;  // the rows i: iFrom to iTo - 1
+    int iTo;
+    int toBlock;
+    int columns;
+    int kind;  // ANY_PLAIN, or the count of the rule
+    int gapsAsFifthState;
+    Rule rule;
+    unsigned char* cells;
+    int* counts;
+};
+
+template <int KIND, int GAPS>
+inline __attribute__((always_inline)) int EarlyPassWords(const EarlyPass* e) {
+    const uint64_t* b = e->rows + e->j * e->stride;
+    int open = 0;
+    for (int i = e->iFrom; i < e->iTo; i++) {
+        const uint64_t* a = e->rows + i * e->stride;
+        bool plainSeen = false;
+        int counted = 0;
+        int k = 0;
+        while (k < e->toBlock && (PairState(e->rule, counted, plainSeen, e->columns - k * BLOCK_COLUMNS) & PAIR_OPEN)) {
+            const uint64_t* ak = a + (size_t)k * BLOCK_WORDS;
+            const uint64_t* bk = b + (size_t)k * BLOCK_WORDS;
+            uint64_t plain = 0;
+            for (int q = 0; q < 4; q++) {
+                uint64_t differ = (ak[q] ^ bk[q]) | (ak[4 + q] ^ bk[4 + q]) | (ak[8 + q] ^ bk[8 + q]);
+                uint64_t plainBits = differ & ~(MaskOf<GAPS>(ak[q], ak[8 + q]) | MaskOf<GAPS>(bk[q], bk[8 + q]));
+                plain |= plainBits;
+                if (KIND == COUNT_DIFFERING) counted += __builtin_popcountll(differ);
+                if (KIND == COUNT_PLAIN) counted += __builtin_popcountll(plainBits);
+            }
+            plainSeen = plainSeen || plain != 0;
+            k++;
+        }
+        unsigned char state = PairState(e->rule, counted, plainSeen, e->columns - k * BLOCK_COLUMNS);
+        e->cells[i] = state;
+        open += (state & PAIR_OPEN) != 0;
+        if (KIND != ANY_PLAIN) e->counts[i] = counted;
+    }
+    return open;
+}
+
+// Up to four rows i against one row j over blocks [fromBlock, toBlock),
+// sharing the loads of row j. ANY_PLAIN stops once every row has met a
+// plain difference.
+struct Span {
+    const uint64_t* rowI[4];
+    const uint64_t* rowJ;
+    int rows;  // 1 to 4
+    int fromBlock;
+    int toBlock;
+    int kind;
+    int gapsAsFifthState;
+    int counted[4];    // out: counting kinds
+    int plainSeen[4];  // out: ANY_PLAIN
+};
+
+template <int ROWS, int KIND, int GAPS>
+inline __attribute__((always_inline)) void SpanWords(Span* s) {
+    uint64_t counted[ROWS], plain[ROWS];
+    for (int r = 0; r < ROWS; r++) counted[r] = plain[r] = 0;
+    for (int k = s->fromBlock; k < s->toBlock; k++) {
+        const uint64_t* b = s->rowJ + (size_t)k * BLOCK_WORDS;
+        for (int q = 0; q < 4; q++) {
+            uint64_t b0 = b[q], b1 = b[4 + q], b2 = b[8 + q];
+            uint64_t maskB = MaskOf<GAPS>(b0, b2);
+            for (int r = 0; r < ROWS; r++) {
+                const uint64_t* a = s->rowI[r] + (size_t)k * BLOCK_WORDS;
+                uint64_t a0 = a[q], a1 = a[4 + q], a2 = a[8 + q];
+                uint64_t differ = (a0 ^ b0) | (a1 ^ b1) | (a2 ^ b2);
+                uint64_t plainBits = differ & ~(MaskOf<GAPS>(a0, a2) | maskB);
+                if (KIND == ANY_PLAIN) plain[r] |= plainBits;
+                if (KIND == COUNT_DIFFERING) counted[r] += (uint64_t)__builtin_popcountll(differ);
+                if (KIND == COUNT_PLAIN) counted[r] += (uint64_t)__builtin_popcountll(plainBits);
+            }
+        }
+        if (KIND == ANY_PLAIN) {
+            bool all = true;
+            for (int r = 0; r < ROWS; r++) all = all && plain[r] != 0;
+            if (all) break;
+        }
+    }
+    for (int r = 0; r < ROWS; r++) {
+        s->counted[r] = (int)counted[r];
+        s->plainSeen[r] = plain[r] != 0;
+    }
+}
+
+// One instance for each row count, kind and gap setting.
+template <template <int, int, int> class Runner, int KIND, int GAPS>
+void RunSpanRows(Span* s) {
+    switch (s->rows) {
+        case 1: Runner<1, KIND, GAPS>::Run(s); break;
+        case 2: Runner<2, KIND, GAPS>::Run(s); break;
+        case 3: Runner<3, KIND, GAPS>::Run(s); break;
+        default: Runner<4, KIND, GAPS>::Run(s); break;
+    }
+}
+
+template <template <int, int, int> class Runner, int GAPS>
+void RunSpanKinds(Span* s) {
+    if (s->kind == ANY_PLAIN)
+        RunSpanRows<Runner, ANY_PLAIN, GAPS>(s);
+    else if (s->kind == COUNT_DIFFERING)
+        RunSpanRows<Runner, COUNT_DIFFERING, GAPS>(s);
+    else
+        RunSpanRows<Runner, COUNT_PLAIN, GAPS>(s);
+}
+
+template <template <int, int, int> class Runner>
+void RunSpan(Span* s) {
+    if (s->gapsAsFifthState)
+        RunSpanKinds<Runner, 1>(s);
+    else
+        RunSpanKinds<Runner, 0>(s);
+}
+
+template <template <int, int> class Runner>
+int RunEarlyPass(const EarlyPass* e) {
+    if (e->gapsAsFifthState) {
+        if (e->kind == ANY_PLAIN) return Runner<ANY_PLAIN, 1>::Run(e);
+        if (e->kind == COUNT_DIFFERING) return Runner<COUNT_DIFFERING, 1>::Run(e);
+        return Runner<COUNT_PLAIN, 1>::Run(e);
+    }
+    if (e->kind == ANY_PLAIN) return Runner<ANY_PLAIN, 0>::Run(e);
+    if (e->kind == COUNT_DIFFERING) return Runner<COUNT_DIFFERING, 0>::Run(e);
+    return Runner<COUNT_PLAIN, 0>::Run(e);
+}
+
+template <int ROWS, int KIND, int GAPS>
+struct PlainSpan {
+    static void Run(Span* s) { SpanWords<ROWS, KIND, GAPS>(s); }
+};
+
+template <int KIND, int GAPS>
+struct PlainEarlyPass {
+    static int Run(const EarlyPass* e) { return EarlyPassWords<KIND, GAPS>(e); }
+};
+
+#ifdef TARVELLO_X86
+template <int ROWS, int KIND, int GAPS>
+struct PopcntSpan {
+    __attribute__((target("popcnt"))) static void Run(Span* s) { SpanWords<ROWS, KIND, GAPS>(s); }
+};
+
+template <int KIND, int GAPS>
+struct PopcntEarlyPass {
+    __attribute__((target("popcnt"))) static int Run(const EarlyPass* e) { return EarlyPassWords<KIND, GAPS>(e); }
+};
 
 // Population counts of the bytes of v, by a nibble table.
 __attribute__((target("avx2"))) inline __m256i ByteCounts(__m256i v) {
@@ -112,188 +476,356 @@ __attribute__((target("avx2"))) inline __m256i ByteCounts(__m256i v) {
 }
 
 __attribute__((target("avx2"))) inline int SumLanes(__m256i v) {
-    return (int)(_mm256_extract_epi64(v, 0) + _mm256_extract_epi64(v, 1) + _mm256_extract_epi64(v, 2) +
-                 _mm256_extract_epi64(v, 3));
+    __m128i sum = _mm_add_epi64(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    return (int)(_mm_cvtsi128_si64(sum) + _mm_extract_epi64(sum, 1));
 }
 
-__attribute__((target("avx2"))) inline __m256i LoadWords(const uint64_t* p) {
-    return _mm256_load_si256((const __m256i*)p);
-}
+// A block's plane is one vector. The checks come after blocks 1, 2, 4 and
+// 8, so that the blocks between them need no sums; the byte counters hold
+// the counts of the 8 blocks (64 at most).
+template <int KIND, int GAPS>
+struct Avx2EarlyPass {
+    __attribute__((target("avx2"))) static int Run(const EarlyPass* e) {
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i* b = (const __m256i*)(e->rows + e->j * e->stride);
+        int open = 0;
+        for (int i = e->iFrom; i < e->iTo; i++) {
+            const __m256i* a = (const __m256i*)(e->rows + i * e->stride);
+            bool plainSeen = false;
+            int counted = 0;
+            int k = 0;
+            unsigned char state = PairState(e->rule, counted, plainSeen, e->columns);
+            __m256i bytes = zero, plain = zero;
+            for (int check = 1; (state & PAIR_OPEN) && k < e->toBlock; check *= 2) {
+                for (; k < check && k < e->toBlock; k++) {
+                    const __m256i* ak = a + 3 * k;
+                    const __m256i* bk = b + 3 * k;
+                    __m256i a0 = _mm256_load_si256(ak), a2 = _mm256_load_si256(ak + 2);
+                    __m256i b0 = _mm256_load_si256(bk), b2 = _mm256_load_si256(bk + 2);
+                    __m256i differ = _mm256_or_si256(
+                        _mm256_or_si256(_mm256_xor_si256(a0, b0),
+                                        _mm256_xor_si256(_mm256_load_si256(ak + 1), _mm256_load_si256(bk + 1))),
+                        _mm256_xor_si256(a2, b2));
+                    __m256i mask = GAPS ? _mm256_or_si256(_mm256_and_si256(a2, a0), _mm256_and_si256(b2, b0))
+                                        : _mm256_or_si256(a2, b2);
+                    __m256i plainBits = _mm256_andnot_si256(mask, differ);
+                    plain = _mm256_or_si256(plain, plainBits);
+                    if (KIND != ANY_PLAIN)
+                        bytes = _mm256_add_epi8(bytes, ByteCounts(KIND == COUNT_DIFFERING ? differ : plainBits));
+                }
+                plainSeen = plainSeen || !_mm256_testz_si256(plain, plain);
+                if (KIND != ANY_PLAIN) counted = SumLanes(_mm256_sad_epu8(bytes, zero));
+                state = PairState(e->rule, counted, plainSeen, e->columns - k * BLOCK_COLUMNS);
+            }
+            e->cells[i] = state;
+            open += (state & PAIR_OPEN) != 0;
+            if (KIND != ANY_PLAIN) e->counts[i] = counted;
+        }
+        return open;
+    }
+};
 
-// Four words a step; byte counters hold at most 8 a step, so they are
-// summed into 64-bit lanes every 31 steps. The slab bounds are multiples
-// of 4 words.
-template <int ROWS, int WITH_SPECIAL>
-__attribute__((target("avx2"))) void CountBlockAvx2Rows(const BlockArgs* args, int* total, int* special) {
-    const int W = args->words;
-    const uint64_t* b = args->rowJ;
-    const __m256i zero = _mm256_setzero_si256();
-    __m256i differing[ROWS], masked[ROWS];
-    for (int r = 0; r < ROWS; r++) differing[r] = masked[r] = zero;
-    int w = args->begin;
-    while (w < args->end) {
-        int stop = w + 31 * 4 < args->end ? w + 31 * 4 : args->end;
-        __m256i differingBytes[ROWS], maskedBytes[ROWS];
-        for (int r = 0; r < ROWS; r++) differingBytes[r] = maskedBytes[r] = zero;
-        for (; w < stop; w += 4) {
-            __m256i b0 = LoadWords(b + w), b1 = LoadWords(b + W + w), b2 = LoadWords(b + 2 * W + w);
-            __m256i maskB = args->gapsAsFifthState ? _mm256_and_si256(b2, b0) : b2;
+// The byte counters gain at most 8 a block, so they are summed into the
+// totals every 16 blocks; the totals stay out of the vector registers.
+template <int ROWS, int KIND, int GAPS>
+struct Avx2Span {
+    __attribute__((target("avx2"))) static void Run(Span* s) {
+        const __m256i zero = _mm256_setzero_si256();
+        const bool counting = KIND != ANY_PLAIN;
+        int totals[ROWS];
+        __m256i bytes[ROWS], plain[ROWS];
+        for (int r = 0; r < ROWS; r++) {
+            totals[r] = 0;
+            bytes[r] = zero;
+            plain[r] = zero;
+        }
+        for (int k = s->fromBlock; k < s->toBlock; k++) {
+            const __m256i* b = (const __m256i*)(s->rowJ + (size_t)k * BLOCK_WORDS);
+            __m256i b0 = _mm256_load_si256(b), b1 = _mm256_load_si256(b + 1), b2 = _mm256_load_si256(b + 2);
+            __m256i maskB = GAPS ? _mm256_and_si256(b2, b0) : b2;
             for (int r = 0; r < ROWS; r++) {
-                const uint64_t* a = args->rowI[r];
-                __m256i a0 = LoadWords(a + w), a1 = LoadWords(a + W + w), a2 = LoadWords(a + 2 * W + w);
+                const __m256i* a = (const __m256i*)(s->rowI[r] + (size_t)k * BLOCK_WORDS);
+                __m256i a0 = _mm256_load_si256(a), a1 = _mm256_load_si256(a + 1), a2 = _mm256_load_si256(a + 2);
                 __m256i differ = _mm256_or_si256(_mm256_or_si256(_mm256_xor_si256(a0, b0), _mm256_xor_si256(a1, b1)),
                                                  _mm256_xor_si256(a2, b2));
-                differingBytes[r] = _mm256_add_epi8(differingBytes[r], ByteCounts(differ));
-                if (WITH_SPECIAL) {
-                    __m256i maskA = args->gapsAsFifthState ? _mm256_and_si256(a2, a0) : a2;
-                    __m256i mask = _mm256_or_si256(maskA, maskB);
-                    maskedBytes[r] = _mm256_add_epi8(maskedBytes[r], ByteCounts(_mm256_and_si256(differ, mask)));
+                if (KIND == COUNT_DIFFERING) {
+                    bytes[r] = _mm256_add_epi8(bytes[r], ByteCounts(differ));
+                    continue;
+                }
+                __m256i mask = _mm256_or_si256(GAPS ? _mm256_and_si256(a2, a0) : a2, maskB);
+                __m256i plainBits = _mm256_andnot_si256(mask, differ);
+                if (KIND == ANY_PLAIN) plain[r] = _mm256_or_si256(plain[r], plainBits);
+                if (KIND == COUNT_PLAIN) bytes[r] = _mm256_add_epi8(bytes[r], ByteCounts(plainBits));
+            }
+            if (KIND == ANY_PLAIN) {
+                bool all = true;
+                for (int r = 0; r < ROWS; r++) all = all && !_mm256_testz_si256(plain[r], plain[r]);
+                if (all) break;
+            }
+            if (counting && (k - s->fromBlock) % 16 == 15) {
+                for (int r = 0; r < ROWS; r++) {
+                    totals[r] += SumLanes(_mm256_sad_epu8(bytes[r], zero));
+                    bytes[r] = zero;
                 }
             }
         }
         for (int r = 0; r < ROWS; r++) {
-            differing[r] = _mm256_add_epi64(differing[r], _mm256_sad_epu8(differingBytes[r], zero));
-            if (WITH_SPECIAL) masked[r] = _mm256_add_epi64(masked[r], _mm256_sad_epu8(maskedBytes[r], zero));
+            s->counted[r] = counting ? totals[r] + SumLanes(_mm256_sad_epu8(bytes[r], zero)) : 0;
+            s->plainSeen[r] = !counting && !_mm256_testz_si256(plain[r], plain[r]);
         }
     }
-    for (int r = 0; r < ROWS; r++) {
-        total[r] += SumLanes(differing[r]);
-        if (WITH_SPECIAL) special[r] += SumLanes(masked[r]);
-    }
-}
-
-__attribute__((target("avx2"))) void CountBlockAvx2(const BlockArgs* args, int rows, int* total, int* special) {
-    if (rows == 4) {
-        if (args->withSpecial)
-            CountBlockAvx2Rows<4, 1>(args, total, special);
-        else
-            CountBlockAvx2Rows<4, 0>(args, total, special);
-        return;
-    }
-    if (args->withSpecial)
-        CountBlockAvx2Rows<1, 1>(args, total, special);
-    else
-        CountBlockAvx2Rows<1, 0>(args, total, special);
-}
+};
 #endif
 
-using BlockCounter = void (*)(const BlockArgs*, int rows, int* total, int* special);
+struct Kernel {
+    void (*span)(Span*);
+    int (*earlyPass)(const EarlyPass*);
+};
 
-BlockCounter ChooseCounter() {
+Kernel KernelOf(KernelVersion version) {
 #ifdef TARVELLO_X86
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) return CountBlockAvx2;
-    if (__builtin_cpu_supports("popcnt")) return CountBlockPopcnt;
+    if (version == KERNEL_AVX2) return {RunSpan<Avx2Span>, RunEarlyPass<Avx2EarlyPass>};
+    if (version == KERNEL_POPCNT) return {RunSpan<PopcntSpan>, RunEarlyPass<PopcntEarlyPass>};
 #endif
-    return CountBlockGeneric;
+    return {RunSpan<PlainSpan>, RunEarlyPass<PlainEarlyPass>};
 }
 
-// 1 for each row with a mask bit anywhere: pairs of rows without any need
-// no masked count. The caller frees the flags.
-unsigned char* RowsWithMask(const PackedRows* packed, int gapsAsFifthState) {
-    const int W = packed->wordsPerPlane;
-    unsigned char* hasMask = (unsigned char*)AllocateCharVector(packed->count, "hasMask");
-    for (int r = 0; r < packed->count; r++) {
-        const uint64_t* row = packed->rows + (size_t)r * 3 * W;
-        uint64_t any = 0;
-        for (int w = 0; w < W; w++) any |= MaskWord(row[w], row[2 * W + w], gapsAsFifthState);
-        hasMask[r] = any != 0;
+Kernel kernel = KernelOf(BestKernelVersion());
+
+// The early pass covers 8 blocks (2048 columns), 768 bytes of a row; it
+// takes the rows i in tiles of 192 that stay in the second-level cache
+// (144 KB) while every later row j meets them. Then the columns go in slabs
+// of 32 blocks, 3 KB of a row, packed as they are needed: a tile of 64 rows
+// j of a slab (192 KB) stays in the second-level cache, and a group of four
+// rows i (12 KB) in the first while the rows j of the tile pass by.
+const int EARLY_BLOCKS = 8;
+static_assert(EARLY_BLOCKS * 8 < 256, "the early pass keeps its counts in bytes");
+const int EARLY_TILE_ROWS = 192;
+const int SLAB_BLOCKS = 32;
+const int TILE_ROWS = 64;
+const int GROUP_ROWS = 4;
+
+// ------------------------------------------------------------------ decisions
+
+struct Decider {
+    int n;
+    int columns;  // all the compared columns
+    int gapsAsFifthState;
+    Rule rule;
+    unsigned char* cells;
+    int* counts;     // counting: counts[j * (j - 1) / 2 + i] for i < j
+    int* openInRow;  // open pairs (i, j) of each j
+    long long open;
+};
+
+inline long long TriangleIndex(int i, int j) {
+    return (long long)j * (j - 1) / 2 + i;
+}
+
+inline int Remaining(const Decider* d, int blocksDone) {
+    int remaining = d->columns - blocksDone * BLOCK_COLUMNS;
+    return remaining < 0 ? 0 : remaining;
+}
+
+// Updates the state of an open pair after blocksDone blocks; returns 1
+// when that settles it.
+int TrySettle(Decider* d, int i, int j, int blocksDone) {
+    unsigned char* cell = &d->cells[(size_t)j * d->n + i];
+    const int counted = d->rule.counting ? d->counts[TriangleIndex(i, j)] : 0;
+    *cell = PairState(d->rule, counted, (*cell & PAIR_PLAIN_SEEN) != 0, Remaining(d, blocksDone));
+    return !(*cell & PAIR_OPEN);
+}
+
+// Runs up to four open pairs (rows[r], j) through a slab (its blocks are
+// blocks firstBlock on of the rows) and settles those it can at the slab's
+// end. A pair whose side of the limit is still open is counted; a pair that
+// still needs a plain difference (with its side known, or with missing data
+// counted) looks for one, which may stop early.
+void RunGroup(Decider* d, const PackedRows* slab, int firstBlock, int j, const int* rows, int count) {
+    const long long stride = (long long)slab->blocks * BLOCK_WORDS;
+    unsigned char* cells = d->cells + (size_t)j * d->n;
+    const int remaining = Remaining(d, firstBlock);
+    Span counting, searching;
+    counting.rowJ = searching.rowJ = slab->rows + j * stride;
+    counting.gapsAsFifthState = searching.gapsAsFifthState = d->gapsAsFifthState;
+    counting.fromBlock = searching.fromBlock = 0;
+    counting.toBlock = searching.toBlock = slab->blocks;
+    counting.kind = d->rule.countMissing == 1 ? COUNT_DIFFERING : COUNT_PLAIN;
+    searching.kind = ANY_PLAIN;
+    counting.rows = searching.rows = 0;
+    int countedRow[GROUP_ROWS], searchedRow[GROUP_ROWS];
+    for (int r = 0; r < count; r++) {
+        const int i = rows[r];
+        const uint64_t* row = slab->rows + i * stride;
+        bool plainKnown = (cells[i] & PAIR_PLAIN_SEEN) != 0;
+        bool sideKnown = false;
+        if (d->rule.counting) {
+            const int counted = d->counts[TriangleIndex(i, j)];
+            sideKnown = counted > d->rule.limit || counted + remaining <= d->rule.limit;
+            plainKnown = plainKnown || (d->rule.countMissing == 0 && counted > 0);
+        }
+        if (d->rule.counting && !sideKnown) {
+            countedRow[counting.rows] = i;
+            counting.rowI[counting.rows++] = row;
+        }
+        if (!plainKnown && (!d->rule.counting || sideKnown || d->rule.countMissing == 1)) {
+            searchedRow[searching.rows] = i;
+            searching.rowI[searching.rows++] = row;
+        }
     }
-    return hasMask;
+    if (counting.rows > 0) {
+        kernel.span(&counting);
+        for (int r = 0; r < counting.rows; r++) d->counts[TriangleIndex(countedRow[r], j)] += counting.counted[r];
+    }
+    if (searching.rows > 0) {
+        kernel.span(&searching);
+        for (int r = 0; r < searching.rows; r++)
+            if (searching.plainSeen[r]) cells[searchedRow[r]] |= PAIR_PLAIN_SEEN;
+    }
+    for (int r = 0; r < count; r++) {
+        if (TrySettle(d, rows[r], j, firstBlock + slab->blocks)) {
+            d->openInRow[j]--;
+            d->open--;
+        }
+    }
+}
+
+// The open pairs through one slab, tile by tile.
+void RunSlab(Decider* d, const PackedRows* slab, int firstBlock) {
+    const int n = d->n;
+    for (int tile = 0; tile < n; tile += TILE_ROWS) {
+        int tileEnd = tile + TILE_ROWS < n ? tile + TILE_ROWS : n;
+        for (int i0 = 0; i0 < tileEnd - 1; i0 += GROUP_ROWS) {
+            for (int j = tile > i0 + 1 ? tile : i0 + 1; j < tileEnd; j++) {
+                if (d->openInRow[j] == 0) continue;
+                const unsigned char* cells = d->cells + (size_t)j * n;
+                int group[GROUP_ROWS];
+                int count = 0;
+                for (int i = i0; i < i0 + GROUP_ROWS && i < j; i++)
+                    if (cells[i] & PAIR_OPEN) group[count++] = i;
+                if (count > 0) RunGroup(d, slab, firstBlock, j, group, count);
+            }
+        }
+    }
 }
 
 }  // namespace
 
-PackedRows PackColumns(const SequenceRecord* alignment, int ntaxa, const int* columns, int numColumns) {
-    int words = (numColumns + 63) / 64;
-    words = (words + 3) / 4 * 4;
-    size_t total = (size_t)ntaxa * 3 * (size_t)words;
-    // Zero-filled and 32-byte aligned, for the vector loads.
-    uint64_t* rows = (uint64_t*)AllocateCharVector((long long)((total + 4) * sizeof(uint64_t)), "packedRows");
-    uint64_t* aligned = (uint64_t*)(((uintptr_t)rows + 31) & ~(uintptr_t)31);
-    PackedRows packed = {aligned, ntaxa, words, rows};
-    if (numColumns == 0) return packed;
+void DecidePairs(const char* const* codes, int count, int numColumns, int gapsAsFifthState, int countMissing,
+                 int connectionLimit, unsigned char* decisions) {
+    const int n = count;
+    const int blocks = (numColumns + BLOCK_COLUMNS - 1) / BLOCK_COLUMNS;
+    Decider d;
+    d.n = n;
+    d.columns = numColumns;
+    d.gapsAsFifthState = gapsAsFifthState;
+    d.rule.limit = connectionLimit;
+    d.rule.countMissing = countMissing;
+    d.rule.counting = connectionLimit > 0;
+    d.cells = decisions;
+    d.counts = d.rule.counting && n > 1 ? (int*)AllocateScratch(TriangleIndex(0, n) * 4, "pairCounts") : nullptr;
+    d.openInRow = (int*)AllocateScratch((long long)n * 4, "pairCounts");
+    d.open = 0;
 
-    int numRuns = 0;
-    ColumnRun* runs = ColumnRuns(columns, numColumns, &numRuns);
-    unsigned char* gathered = (unsigned char*)AllocateCharVector(numColumns, "gathered");
-    for (int t = 0; t < ntaxa; t++) {
-        GatherColumns(alignment[t].site, runs, numRuns, (char*)gathered);
-        uint64_t* planes = aligned + (size_t)t * 3 * words;
-        for (int w = 0; w * 64 < numColumns; w++) {
-            int count = numColumns - w * 64 < 64 ? numColumns - w * 64 : 64;
-            PackWord(gathered + w * 64, count, planes + w, planes + words + w, planes + 2 * words + w);
+    // The early pass over every pair. With every column within the limit
+    // only plain differences are still to be found.
+    const int earlyBlocks = blocks < EARLY_BLOCKS ? blocks : EARLY_BLOCKS;
+    const int earlyColumns = numColumns < earlyBlocks * BLOCK_COLUMNS ? numColumns : earlyBlocks * BLOCK_COLUMNS;
+    PackedRows first = NewPackedRows(n, earlyColumns);
+    PackColumnsInto(&first, codes, 0, earlyColumns, nullptr);
+    EarlyPass early;
+    early.rows = first.rows;
+    early.stride = (long long)first.blocks * BLOCK_WORDS;
+    early.toBlock = earlyBlocks;
+    early.columns = numColumns;
+    early.gapsAsFifthState = gapsAsFifthState;
+    early.rule = d.rule;
+    early.kind = !d.rule.counting || numColumns <= connectionLimit ? ANY_PLAIN
+                                                                  : (countMissing == 1 ? COUNT_DIFFERING : COUNT_PLAIN);
+    for (int tile = 0; tile < n; tile += EARLY_TILE_ROWS) {
+        early.iFrom = tile;
+        for (int j = tile + 1; j < n; j++) {
+            early.iTo = tile + EARLY_TILE_ROWS < j ? tile + EARLY_TILE_ROWS : j;
+            early.j = j;
+            early.cells = d.cells + (size_t)j * n;
+            early.counts = early.kind != ANY_PLAIN ? d.counts + TriangleIndex(0, j) : nullptr;
+            int open = kernel.earlyPass(&early);
+            d.openInRow[j] += open;
+            d.open += open;
         }
     }
-    free(gathered);
-    free(runs);
-    return packed;
+    FreePackedRows(&first);
+
+    // Then the pairs left open, slab by slab; a slab is packed for the rows
+    // of those pairs only.
+    if (d.open > 0 && blocks > earlyBlocks) {
+        PackedRows slab = NewPackedRows(n, SLAB_BLOCKS * BLOCK_COLUMNS);
+        std::vector<unsigned char> wanted((size_t)n);
+        for (int firstBlock = earlyBlocks; firstBlock < blocks && d.open > 0; firstBlock += SLAB_BLOCKS) {
+            std::fill(wanted.begin(), wanted.end(), 0);
+            for (int j = 1; j < n; j++) {
+                if (d.openInRow[j] == 0) continue;
+                wanted[(size_t)j] = 1;
+                const unsigned char* cells = d.cells + (size_t)j * n;
+                for (int i = 0; i < j; i++) wanted[(size_t)i] |= cells[i] >> 7;
+            }
+            int firstColumn = firstBlock * BLOCK_COLUMNS;
+            int columns = numColumns - firstColumn < SLAB_BLOCKS * BLOCK_COLUMNS ? numColumns - firstColumn
+                                                                                 : SLAB_BLOCKS * BLOCK_COLUMNS;
+            slab.blocks = (columns + BLOCK_COLUMNS - 1) / BLOCK_COLUMNS;
+            PackColumnsInto(&slab, codes, firstColumn, columns, wanted.data());
+            RunSlab(&d, &slab, firstBlock);
+        }
+        FreePackedRows(&slab);
+    }
+
+    // Mirror the decisions, in squares so that the writes stay in cache; two
+    // equal rows are at distance 0.
+    const int SQUARE = 64;
+    for (int j0 = 0; j0 < n; j0 += SQUARE)
+        for (int i0 = 0; i0 <= j0; i0 += SQUARE)
+            for (int j = j0; j < j0 + SQUARE && j < n; j++)
+                for (int i = i0; i < i0 + SQUARE && i < j; i++) d.cells[(size_t)i * n + j] = d.cells[(size_t)j * n + i];
+    for (int i = 0; i < n; i++) d.cells[(size_t)i * n + i] = connectionLimit >= 0 ? PAIR_WITHIN_LIMIT : 0;
+    free(d.counts);
+    free(d.openInRow);
 }
 
-void ComputePackedDistances(const PackedRows* packed, int gapsAsFifthState, int countMissing, int** distance,
-                            int** missDistance) {
-    static const BlockCounter countBlock = ChooseCounter();
-    const int n = packed->count;
-    const int W = packed->wordsPerPlane;
-    const size_t rowStride = (size_t)3 * W;
-    unsigned char* hasMask = RowsWithMask(packed, gapsAsFifthState);
-
-    // The upper triangles collect the counts: distance[i][j] the differing
-    // columns, missDistance[i][j] the masked ones. The columns are taken in
-    // slabs, and the rows in tiles of rows i, so that a tile and the row j
-    // it meets stay in cache; four rows i share each load of row j.
-    const int SLAB_WORDS = 128;
-    const int TILE_ROWS = 64;
-    for (int i = 0; i < n; i++)
-        for (int j = i + 1; j < n; j++) distance[i][j] = missDistance[i][j] = 0;
-
-    BlockArgs args;
-    args.words = W;
-    args.gapsAsFifthState = gapsAsFifthState;
-    for (int slab = 0; slab < W; slab += SLAB_WORDS) {
-        args.begin = slab;
-        args.end = slab + SLAB_WORDS < W ? slab + SLAB_WORDS : W;
+void CountPairs(const char* const* codes, int count, int numColumns, int gapsAsFifthState, int countMissing,
+                int* table) {
+    const int n = count;
+    for (long long c = 0; c < (long long)n * n; c++) table[c] = 0;
+    PackedRows slab = NewPackedRows(n, SLAB_BLOCKS * BLOCK_COLUMNS);
+    const long long stride = (long long)slab.blocks * BLOCK_WORDS;
+    Span s;
+    s.gapsAsFifthState = gapsAsFifthState;
+    s.kind = countMissing == 1 ? COUNT_DIFFERING : COUNT_PLAIN;
+    for (int firstColumn = 0; firstColumn < numColumns; firstColumn += SLAB_BLOCKS * BLOCK_COLUMNS) {
+        int columns = numColumns - firstColumn < SLAB_BLOCKS * BLOCK_COLUMNS ? numColumns - firstColumn
+                                                                             : SLAB_BLOCKS * BLOCK_COLUMNS;
+        PackColumnsInto(&slab, codes, firstColumn, columns, nullptr);
+        s.fromBlock = 0;
+        s.toBlock = (columns + BLOCK_COLUMNS - 1) / BLOCK_COLUMNS;
         for (int tile = 0; tile < n; tile += TILE_ROWS) {
             int tileEnd = tile + TILE_ROWS < n ? tile + TILE_ROWS : n;
-            for (int j = tile + 1; j < n; j++) {
-                args.rowJ = packed->rows + (size_t)j * rowStride;
-                int iEnd = tileEnd < j ? tileEnd : j;
-                for (int i = tile; i < iEnd;) {
-                    int rows = i + 4 <= iEnd ? 4 : 1;
-                    int anyMask = hasMask[j];
-                    for (int r = 0; r < rows; r++) {
-                        args.rowI[r] = packed->rows + (size_t)(i + r) * rowStride;
-                        anyMask |= hasMask[i + r];
-                    }
-                    args.withSpecial = anyMask;
-                    int total[4] = {0, 0, 0, 0}, special[4] = {0, 0, 0, 0};
-                    countBlock(&args, rows, total, special);
-                    for (int r = 0; r < rows; r++) {
-                        distance[i + r][j] += total[r];
-                        missDistance[i + r][j] += special[r];
-                    }
-                    i += rows;
+            for (int i0 = 0; i0 < tileEnd - 1; i0 += GROUP_ROWS) {
+                for (int r = 0; r < GROUP_ROWS && i0 + r < n; r++) s.rowI[r] = slab.rows + (i0 + r) * stride;
+                for (int j = tile > i0 + 1 ? tile : i0 + 1; j < tileEnd; j++) {
+                    s.rowJ = slab.rows + j * stride;
+                    s.rows = j - i0 < GROUP_ROWS ? j - i0 : GROUP_ROWS;
+                    kernel.span(&s);
+                    for (int r = 0; r < s.rows; r++) table[(size_t)(i0 + r) * n + j] += s.counted[r];
                 }
             }
         }
     }
-    free(hasMask);
+    FreePackedRows(&slab);
+    for (int i = 0; i < n; i++)
+        for (int j = i + 1; j < n; j++) table[(size_t)j * n + i] = table[(size_t)i * n + j];
+}
 
-    // From the counts to the two matrices, mirrored, in square blocks so
-    // that the transposed writes stay in cache.
-    const int BLOCK = 64;
-    for (int blockI = 0; blockI < n; blockI += BLOCK) {
-        for (int blockJ = blockI; blockJ < n; blockJ += BLOCK) {
-            int endI = blockI + BLOCK < n ? blockI + BLOCK : n;
-            int endJ = blockJ + BLOCK < n ? blockJ + BLOCK : n;
-            for (int i = blockI; i < endI; i++) {
-                for (int j = blockJ > i + 1 ? blockJ : i + 1; j < endJ; j++) {
-                    int masked = missDistance[i][j];
-                    int dist = countMissing == 1 ? distance[i][j] : distance[i][j] - masked;
-                    distance[i][j] = distance[j][i] = dist;
-                    missDistance[j][i] = masked;
-                }
-            }
-        }
-    }
+void UseKernelVersion(KernelVersion version) {
+    if (version > BestKernelVersion()) version = BestKernelVersion();
+    kernel = KernelOf(version);
+    packRow = PackerOf(version);
 }

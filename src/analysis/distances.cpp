@@ -1,70 +1,92 @@
-// Pairwise distances. A column where every row holds the same code adds
-// nothing to either matrix under any setting, so only the other columns are
-// packed into bit planes and compared (distance_kernel.cpp).
+// Pairwise decisions.
+//
+// The kernel compares the rows of the reduced alignment (the variable
+// sites), which is enough under every setting. A column that is not variable
+// holds at most one code that takes part, so its differences all involve a
+// code that does not: ? (not taking part only when missing data is not
+// counted) or - (only under -g -m). Such a difference is missing data and
+// counts towards distance only when countMissing is 1; but then every code
+// takes part and every non-constant column is variable. So the variable
+// sites give every distance, and every plain difference, exactly.
+//
+// Only whether two rows differ at all can lie outside them, when
+// countMissing is 0: rows equal at the variable sites are then told apart by
+// their whole rows, and a pair of them differs only by missing data when the
+// rows differ.
 #include "analysis/analysis.h"
+#include "analysis/distance_kernel.h"
 #include "input/input.h"
 #include "run/run.h"
 
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
-WIDE_VECTOR_CLONES void MarkDifferences(const char* __restrict row, const char* __restrict first, int nsites,
-                                        unsigned char* __restrict differs) {
-    for (int k = 0; k < nsites; k++) differs[k] |= (unsigned char)(row[k] != first[k]);
-}
-
-// Writes the columns where some row differs from the first row into
-// columns (room for nsites); returns their number.
-int NonConstantColumns(const SequenceRecord* alignment, int ntaxa, int nsites, int* columns) {
-    unsigned char* differs = (unsigned char*)AllocateCharVector(nsites, "differs");
-    for (int t = 1; t < ntaxa; t++) MarkDifferences(alignment[t].site, alignment[0].site, nsites, differs);
-    int count = 0;
-    for (int k = 0; k < nsites; k++)
-        if (differs[k]) columns[count++] = k;
-    free(differs);
-    return count;
+std::vector<const char*> RowsOf(const SequenceRecord* alignment, int ntaxa) {
+    std::vector<const char*> codes((size_t)ntaxa);
+    for (int t = 0; t < ntaxa; t++) codes[(size_t)t] = alignment[t].site;
+    return codes;
 }
 
 }  // namespace
 
 void ComputeDistances() {
-    run.distance = AllocateIntMatrix(run.ntaxa, run.ntaxa, "distance");
-    run.missDistance = AllocateIntMatrix(run.ntaxa, run.ntaxa, "missDistance");
-    if (run.ntaxa < 2) return;
+    const int ntaxa = run.ntaxa;
+    const int limit = run.settings.connectionLimit;
+    const std::vector<const char*> reduced = RowsOf(run.varAlignment, ntaxa);
 
-    int* columns = AllocateIntVector(run.nsites, "columns");
-    int numColumns = NonConstantColumns(run.alignment, run.ntaxa, run.nsites, columns);
-    PackedRows packed = PackColumns(run.alignment, run.ntaxa, columns, numColumns);
-    free(columns);
-    ComputePackedDistances(&packed, run.settings.gapsAsFifthState, run.settings.countMissing, run.distance,
-                           run.missDistance);
-    free(packed.storage);
+    // One row of each class of rows equal at the variable sites.
+    std::vector<int> reducedClass((size_t)ntaxa);
+    const int reducedCount = ClassesOfEqualRows(reduced.data(), ntaxa, run.numVariableSites, nullptr, reducedClass.data());
+    std::vector<const char*> distinct((size_t)reducedCount);
+    for (int t = ntaxa - 1; t >= 0; t--) distinct[(size_t)reducedClass[(size_t)t]] = reduced[(size_t)t];
+
+    int* rowClass = AllocateIntVector(ntaxa, "rowClass");
+    int classes = reducedCount;
+    if (run.settings.countMissing == 0) {
+        const std::vector<const char*> whole = RowsOf(run.alignment, ntaxa);
+        classes = ClassesOfEqualRows(whole.data(), ntaxa, run.nsites, reducedClass.data(), rowClass);
+    } else {
+        for (int t = 0; t < ntaxa; t++) rowClass[t] = reducedClass[(size_t)t];
+    }
+
+    unsigned char* decisions = (unsigned char*)AllocateCharVector((long long)classes * classes, "pairDecisions");
+    if (classes == reducedCount) {
+        DecidePairs(distinct.data(), reducedCount, run.numVariableSites, run.settings.gapsAsFifthState,
+                    run.settings.countMissing, limit, decisions);
+    } else {
+        unsigned char* reducedDecisions =
+            (unsigned char*)AllocateScratch((long long)reducedCount * reducedCount, "pairDecisions");
+        DecidePairs(distinct.data(), reducedCount, run.numVariableSites, run.settings.gapsAsFifthState,
+                    run.settings.countMissing, limit, reducedDecisions);
+        std::vector<int> reducedOf((size_t)classes);
+        for (int t = 0; t < ntaxa; t++) reducedOf[(size_t)rowClass[t]] = reducedClass[(size_t)t];
+        // Rows equal at the variable sites are at distance 0 (missing data
+        // is not counted), and differ only by missing data when they differ.
+        const unsigned char sameReduced = (unsigned char)(PAIR_ONLY_MISSING | (limit >= 0 ? PAIR_WITHIN_LIMIT : 0));
+        for (int a = 0; a < classes; a++) {
+            const int ra = reducedOf[(size_t)a];
+            const unsigned char* from = reducedDecisions + (size_t)ra * reducedCount;
+            unsigned char* to = decisions + (size_t)a * classes;
+            for (int b = 0; b < classes; b++) {
+                const int rb = reducedOf[(size_t)b];
+                to[b] = ra == rb && a != b ? sameReduced : from[rb];
+            }
+        }
+        free(reducedDecisions);
+    }
+
+    run.rowClass = rowClass;
+    run.numRowClasses = classes;
+    run.pairDecisions = decisions;
 }
 
-void ComputeDistancesPlain(const SequenceRecord* alignment, int ntaxa, int nsites, int gapsAsFifthState,
-                           int countMissing, int** distance, int** missDistance) {
-    for (int i = 0; i < ntaxa; i++) {
-        for (int j = i + 1; j < ntaxa; j++) {
-            int nucleotide = 0, gap = 0, missing = 0;
-            for (int k = 0; k < nsites; k++) {
-                char a = alignment[i].site[k];
-                char b = alignment[j].site[k];
-                if (a == b) continue;
-                if (a == '?' || b == '?')
-                    missing++;
-                else if (a == '-' || b == '-')
-                    gap++;
-                else
-                    nucleotide++;
-            }
-            if (gapsAsFifthState != 0)
-                nucleotide += gap;
-            else
-                missing += gap;
-            if (countMissing == 1) nucleotide += missing;
-            missDistance[j][i] = missDistance[i][j] = missing;
-            distance[j][i] = distance[i][j] = nucleotide;
-        }
-    }
+void CountRepresentativeDistances(const int* rows, int count, int* table) {
+    if (count <= 0) return;
+    // The variable sites give every distance (see above).
+    std::vector<const char*> codes((size_t)count);
+    for (int a = 0; a < count; a++) codes[(size_t)a] = run.varAlignment[rows[a]].site;
+    CountPairs(codes.data(), count, run.numVariableSites, run.settings.gapsAsFifthState, run.settings.countMissing,
+               table);
 }

@@ -1,10 +1,16 @@
 // Haplotype collapsing: one greedy pass in input order.
 #include "analysis/analysis.h"
+#include "analysis/distance_kernel.h"
 #include "run/run.h"
+
+int IsHaplotypeMember(int representative, int sequence) {
+    if (sequence <= representative) return 0;
+    size_t cell = (size_t)run.rowClass[representative] * (size_t)run.numRowClasses + (size_t)run.rowClass[sequence];
+    return (run.pairDecisions[cell] & PAIR_WITHIN_LIMIT) != 0;
+}
 
 void FindHaplotypes() {
     const int ntaxa = run.ntaxa;
-    const int limit = run.settings.connectionLimit;
     int* uniqueSeq = AllocateIntVector(ntaxa, "uniqueSeq");
     for (int i = 0; i < ntaxa; i++) uniqueSeq[i] = 1;
     int* hapFreq = AllocateIntVector(MAX_TAXA, "hapFreq");
@@ -18,9 +24,8 @@ void FindHaplotypes() {
         numHaplotypes++;
         // A later sequence within the limit is counted even when an earlier
         // haplotype has already taken it.
-        const int* row = run.distance[i];
         for (int j = i + 1; j < ntaxa; j++) {
-            if (row[j] <= limit) {
+            if (IsHaplotypeMember(i, j)) {
                 uniqueSeq[j] = 0;
                 hapFreq[numHaplotypes - 1]++;
             }
@@ -29,8 +34,4 @@ void FindHaplotypes() {
     run.uniqueSeq = uniqueSeq;
     run.hapFreq = hapFreq;
     run.numHaplotypes = numHaplotypes;
-}
-
-int IsHaplotypeMember(int representative, int sequence) {
-    return sequence > representative && run.distance[representative][sequence] <= run.settings.connectionLimit;
 }

@@ -1,6 +1,7 @@
 // Collapsing-paradox warnings: pairs of sequences that differ, but only by
 // missing data.
 #include "analysis/analysis.h"
+#include "analysis/distance_kernel.h"
 #include "run/run.h"
 
 #include <cstdlib>
@@ -25,6 +26,11 @@ void AppendEntry(char** warnString, size_t* capacity, size_t* length, const char
 
 }  // namespace
 
+int DiffersOnlyByMissingData(int first, int second) {
+    size_t cell = (size_t)run.rowClass[first] * (size_t)run.numRowClasses + (size_t)run.rowClass[second];
+    return (run.pairDecisions[cell] & PAIR_ONLY_MISSING) != 0;
+}
+
 void CheckParadoxes(FILE* stream) {
     size_t capacity = 5000;
     size_t length = 0;
@@ -32,14 +38,9 @@ void CheckParadoxes(FILE* stream) {
     char* entry = AllocateCharVector(100, "warnString");
 
     run.hasWarnings = 0;
-    const int countMissing = run.settings.countMissing;
     for (int i = 0; i < run.ntaxa; i++) {
-        const int* distance = run.distance[i];
-        const int* missDistance = run.missDistance[i];
         for (int j = i + 1; j < run.ntaxa; j++) {
-            int missing = missDistance[j];
-            if (missing <= 0) continue;
-            if ((countMissing == 0 && distance[j] == 0) || (countMissing == 1 && distance[j] == missing)) {
+            if (DiffersOnlyByMissingData(i, j)) {
                 snprintf(entry, 100, " [%d-%d]", i + 1, j + 1);
                 AppendEntry(&warnString, &capacity, &length, entry);
                 run.hasWarnings = 1;

@@ -59,6 +59,7 @@ void PrintSequenceList(FILE* stream) {
     for (int t = 0; t < run.ntaxa; t++) fprintf(stream, "\n%3d. %s", t + 1, run.alignment[t].name);
 }
 
+// The members of a haplotype are found again by the membership rule.
 void PrintHaplotypeNumbers(FILE* stream) {
     fprintf(stream, "\n\n\nList of haplotype numbers:\n");
     int h = 0;

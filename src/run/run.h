@@ -52,12 +52,18 @@ struct RunState {
     int ntaxa;                  // driver, from the alignment
     int nsites;                 // driver, from the alignment
 
-    SequenceRecord* varAlignment;  // driver, from GetVariableSites: the rows at the variable sites
+    SequenceRecord* varAlignment;  // driver, from GetVariableSites: the rows at the variable sites, which
+                                   // ComputeDistances compares
     int numVariableSites;          // driver, from GetVariableSites
     int* isVariableSite;   // GetVariableSites: nsites flags
 
-    int** distance;      // ComputeDistances: ntaxa x ntaxa
-    int** missDistance;  // ComputeDistances: ntaxa x ntaxa
+    // ComputeDistances: equal rows share a class, numbered from 0 in the
+    // order of first appearance; a byte of decisions for every pair of
+    // classes (analysis/distance_kernel.h). Read through IsHaplotypeMember
+    // and DiffersOnlyByMissingData.
+    int* rowClass;                 // ntaxa entries
+    int numRowClasses;
+    unsigned char* pairDecisions;  // numRowClasses x numRowClasses
 
     int* uniqueSeq;     // FindHaplotypes: 1 = represents a haplotype
     int* hapFreq;       // FindHaplotypes: MAX_TAXA slots

@@ -54,14 +54,6 @@ TEST(resource_limits, a_report_past_the_file_size_limit_is_a_write_error) {
     fs::remove_all(folder, ignored);
 }
 
-// The packed rows of an alignment whose every column is variable: three
-// planes of 64-column words, a multiple of four words per plane, and the
-// four words of alignment slack.
-long long PackedRowsBytes(long long taxa, long long sites) {
-    long long words = ((sites + 63) / 64 + 3) / 4 * 4;
-    return (taxa * 3 * words + 4) * 8;
-}
-
 TEST(resource_limits, every_address_space_limit_ends_in_the_report_or_the_error_block) {
 #ifdef TARVELLO_SANITIZER_BUILD
     GTEST_SKIP() << "the sanitizers reserve terabytes of address space at start, so no address-space limit "
@@ -109,13 +101,17 @@ TEST(resource_limits, every_address_space_limit_ends_in_the_report_or_the_error_
     }
     EXPECT_TRUE(completed) << "no limit up to 256 MiB let the run complete";
     // The input buffer, the alignment and the packing of the distances each
-    // meet the limit at some point of the way.
+    // meet the limit at some point of the way (the packing's size depends on
+    // how the kernel takes the columns: only its label is fixed).
     for (const std::string& expected :
          {std::string("Could not allocate inputBuffer (1048576 bytes)"),
           "Could not allocate alignment.site (nsites = " + std::to_string(SITES) + ") (" + std::to_string(SITES) +
               " bytes)",
-          "Could not allocate packedRows (" + std::to_string(PackedRowsBytes(TAXA, SITES)) + " bytes)"})
-        EXPECT_EQ(firstLimitOf.count(expected), 1u) << "no limit gave: " << expected;
+          std::string("Could not allocate packedRows (")}) {
+        bool met = false;
+        for (const auto& [message, limit] : firstLimitOf) met = met || message.rfind(expected, 0) == 0;
+        EXPECT_TRUE(met) << "no limit gave: " << expected;
+    }
     std::error_code ignored;
     fs::remove_all(folder, ignored);
 }

@@ -1,7 +1,9 @@
 // Pairwise distances: every code pair under the four settings, through the
-// site-by-site count and through the run's ComputeDistances.
+// site-by-site count, and through the run's path: the decisions of
+// ComputeDistances and the counts of CountRepresentativeDistances.
 #include "analysis/analysis.h"
 #include "input/input.h"
+#include "plain_distances.h"
 #include "run/run.h"
 #include "unit_fixtures.h"
 
@@ -55,12 +57,23 @@ TEST(Distances, EveryCodePairUnderEverySetting) {
                 EXPECT_EQ(distance[0][1], expected.distance);
                 EXPECT_EQ(missDistance[0][1], expected.missDistance);
 
-                // The run's own path, over the packed non-constant columns.
-                EXPECT_EQ(run.distance[0][1], expected.distance);
-                EXPECT_EQ(run.distance[1][0], expected.distance);
-                EXPECT_EQ(run.missDistance[0][1], expected.missDistance);
-                EXPECT_EQ(run.missDistance[1][0], expected.missDistance);
-                EXPECT_EQ(run.distance[0][0] + run.distance[1][1] + run.missDistance[0][0] + run.missDistance[1][1], 0);
+                // The run's own path. Limits -1, 0 and 1 tell a distance of
+                // 0 from one of 1.
+                for (int limit : {-1, 0, 1}) {
+                    LoadRun({std::string(1, *a), std::string(1, *b)}, setting.gapsAsFifthState, setting.countMissing,
+                            limit);
+                    EXPECT_EQ(IsHaplotypeMember(0, 1), expected.distance <= limit) << "limit " << limit;
+                    EXPECT_EQ(IsHaplotypeMember(1, 0), 0) << "limit " << limit;
+                    EXPECT_EQ(DiffersOnlyByMissingData(0, 1),
+                              OnlyMissingPlain(expected.distance, expected.missDistance, setting.countMissing));
+                    EXPECT_EQ(DiffersOnlyByMissingData(1, 0), DiffersOnlyByMissingData(0, 1));
+                }
+                const int both[2] = {0, 1};
+                int table[4] = {-1, -1, -1, -1};
+                CountRepresentativeDistances(both, 2, table);
+                EXPECT_EQ(table[1], expected.distance);
+                EXPECT_EQ(table[2], expected.distance);
+                EXPECT_EQ(table[0] + table[3], 0);
             }
         }
     }
@@ -74,15 +87,34 @@ TEST(Distances, CountsAddUpOverSites) {
     for (int s = 0; s < 4; s++) {
         SCOPED_TRACE("setting " + std::to_string(s));
         LoadRun(rows, SETTINGS[s].gapsAsFifthState, SETTINGS[s].countMissing, 0);
-        EXPECT_EQ(run.distance[0][1], expected[s].distance);
-        EXPECT_EQ(run.missDistance[0][1], expected[s].missDistance);
+        int** distance = AllocateIntMatrix(2, 2, "distance");
+        int** missDistance = AllocateIntMatrix(2, 2, "missDistance");
+        ComputeDistancesPlain(run.alignment, 2, run.nsites, SETTINGS[s].gapsAsFifthState, SETTINGS[s].countMissing,
+                              distance, missDistance);
+        EXPECT_EQ(distance[0][1], expected[s].distance);
+        EXPECT_EQ(missDistance[0][1], expected[s].missDistance);
+        const int both[2] = {0, 1};
+        int table[4];
+        CountRepresentativeDistances(both, 2, table);
+        EXPECT_EQ(table[1], expected[s].distance);
+        // Within the limit from the distance on, and never only missing data.
+        for (int limit : {expected[s].distance - 1, expected[s].distance}) {
+            LoadRun(rows, SETTINGS[s].gapsAsFifthState, SETTINGS[s].countMissing, limit);
+            EXPECT_EQ(IsHaplotypeMember(0, 1), limit == expected[s].distance) << "limit " << limit;
+            EXPECT_EQ(DiffersOnlyByMissingData(0, 1), 0);
+        }
     }
 }
 
-TEST(Distances, ASingleSequenceHasOnlyTheDiagonal) {
+TEST(Distances, ASingleSequenceHasOnlyItself) {
     LoadRun({"AC-?"}, 1, 1, 0);
-    EXPECT_EQ(run.distance[0][0], 0);
-    EXPECT_EQ(run.missDistance[0][0], 0);
+    EXPECT_EQ(run.numRowClasses, 1);
+    EXPECT_EQ(IsHaplotypeMember(0, 0), 0);
+    EXPECT_EQ(DiffersOnlyByMissingData(0, 0), 0);
+    const int only[1] = {0};
+    int table[1] = {-1};
+    CountRepresentativeDistances(only, 1, table);
+    EXPECT_EQ(table[0], 0);
 }
 
 }  // namespace

@@ -93,6 +93,8 @@ void LoadRun(const std::vector<std::string>& rows, int gapsAsFifthState, int cou
     run.alignment = BuildAlignment(rows);
     run.ntaxa = run.alignment->ntaxa;
     run.nsites = run.alignment->nsites;
+    run.varAlignment = GetVariableSites(run.alignment, gapsAsFifthState, countMissing);
+    run.numVariableSites = run.varAlignment->nsites;
     ComputeDistances();
 }
 

@@ -43,8 +43,8 @@ void ExpectRefused(const std::string& input, const std::string& message);
 // site-code rule, with ntaxa and nsites set in record 0.
 SequenceRecord* BuildAlignment(const std::vector<std::string>& rows);
 
-// ResetRun, then puts the rows and settings into the run state and fills
-// the distance matrices with ComputeDistances.
+// ResetRun, then puts the rows and settings into the run state and runs
+// GetVariableSites and ComputeDistances, as the driver does.
 void LoadRun(const std::vector<std::string>& rows, int gapsAsFifthState, int countMissing, int connectionLimit);
 
 // Everything written to a temporary stream by write.
