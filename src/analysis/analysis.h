@@ -45,6 +45,22 @@ void FindHaplotypes();
 // data, or "There are no warnings". Sets run.hasWarnings.
 void CheckParadoxes(FILE* stream);
 
+// A link of the haplotype network: haplotypes a < b (positions in the
+// distance table, counted from 0), steps sites apart.
+struct NetworkLink {
+    int a, b, steps;
+};
+
+// The minimum spanning network of count haplotypes: the union of all their
+// minimum spanning trees. distance is a count x count table as run.distance
+// holds it (distance[i][j] == distance[j][i] >= 0; the diagonal is not
+// read). Pairs are taken in increasing distance, and at each distance every
+// pair whose haplotypes are not yet joined by shorter links becomes a link;
+// the pairs of one distance are all tested before any of them joins. Links
+// of 0 steps join identical haplotypes. The links come sorted by steps,
+// then a, then b; none for fewer than two haplotypes.
+std::vector<NetworkLink> MinimumSpanningNetwork(const int* const* distance, int count);
+
 // The packed distance kernel, exposed for its tests.
 //
 // Each row is packed over the compared columns into three bit planes of

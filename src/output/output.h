@@ -21,4 +21,37 @@ void PrintHaplotypeNames(FILE* stream);
 void WriteHaplotypesPhylip();
 void WriteHaplotypesNexus();
 
+struct NetworkLink;
+
+// What the network picture shows of one haplotype: its number in the report
+// and its frequency (at least 1).
+struct NetworkHaplotype {
+    int number;
+    int frequency;
+};
+
+// The data of a network picture. links[k].a and .b are positions in
+// haplotypes, as MinimumSpanningNetwork (analysis.h) returns them for a
+// table in the order of this array.
+struct NetworkPicture {
+    const char* inputName;  // any bytes; written escaped
+    int sequences;
+    int sites;
+    int variableSites;
+    int haplotypeCount;
+    const NetworkHaplotype* haplotypes;  // haplotypeCount entries
+    const NetworkLink* links;
+    int linkCount;
+};
+
+// Writes the picture as a standalone SVG 1.1 document: a title with the
+// counts, one circle per haplotype (area proportional to its frequency,
+// class="haplotype" data-haplotype="N", labelled N), one line per link
+// (class="link" data-link="A B", smaller number first, data-steps="K") with
+// a tick mark per step up to 10 and the number of steps written beside
+// longer links and links of 0 steps, and a legend of circle sizes. The
+// layout uses integer arithmetic only, so equal input gives equal bytes.
+// Only writes: the caller checks the stream with ferror.
+void WriteNetworkSvg(FILE* file, const NetworkPicture* picture);
+
 #endif
