@@ -16,7 +16,7 @@ const long long LINE_CLEARANCE = 80;
 // children of one circle stand on.
 const long long LINE_SLOT = 180;
 const int MOST_ARCS = 16;
-const int FORCE_STEPS = 60;
+const int FORCE_STEPS = 100;
 // The most a circle moves in one force step, from the first step to the last.
 const long long FIRST_STEP_MOVE = 300, LAST_STEP_MOVE = 20;
 const int SEPARATION_PASSES = 50;
@@ -127,23 +127,52 @@ std::vector<long long> SubtreeWidths(const std::vector<int>& parent, const std::
     return width;
 }
 
-// Where the children of one circle stand: at distance[c] on arc arc[c].
-struct ChildArcs {
-    std::vector<long long> distance;
-    std::vector<int> arc;
-};
+// Moves children out from their parent until, at the distance of each, the
+// circle around the parent holds the circles about as far out and the
+// lines to those further out, side by side within the angle. A bounded
+// number of rounds: each can crowd the places further out.
+void PushOutCrowdedChildren(const std::vector<long long>& circleWidths, long long spacing, long long angle,
+                            std::vector<long long>* distance) {
+    std::vector<long long>& at = *distance;
+    const size_t count = at.size();
+    for (int round = 0; round < 8; round++) {
+        std::vector<size_t> order(count);
+        for (size_t c = 0; c < count; c++) order[c] = c;
+        std::sort(order.begin(), order.end(), [&at](size_t p, size_t q) { return at[p] != at[q] ? at[p] < at[q] : p < q; });
+        std::vector<long long> sortedAt(count), widthsBefore(count + 1, 0);
+        for (size_t k = 0; k < count; k++) {
+            sortedAt[k] = at[order[k]];
+            widthsBefore[k + 1] = widthsBefore[k] + circleWidths[order[k]];
+        }
+        std::vector<long long> next = at;
+        bool moved = false;
+        for (size_t c = 0; c < count; c++) {
+            const size_t near = std::lower_bound(sortedAt.begin(), sortedAt.end(), at[c] - spacing + 1) - sortedAt.begin();
+            const size_t beyond = std::lower_bound(sortedAt.begin(), sortedAt.end(), at[c] + spacing) - sortedAt.begin();
+            const long long held = widthsBefore[beyond] - widthsBefore[near] + (long long)(count - beyond) * LINE_SLOT;
+            const long long need = held * TURN_PER_RADIAN / angle;
+            if (need > at[c]) {
+                next[c] = need;
+                moved = true;
+            }
+        }
+        at = next;
+        if (!moved) return;
+    }
+}
 
-// The children stand on an arc around their parent, far enough out for
-// their circles side by side within the angle. Many children stand on
-// several arcs, a circle's width apart, taken in turn around the parent:
-// an arc must then hold its own circles and the lines to the arcs beyond.
-// The number of arcs is the one that keeps the farthest child nearest,
-// and more than one only where that saves a tenth.
-ChildArcs ArrangeChildren(const std::vector<long long>& circleWidths, const std::vector<long long>& lengths,
-                          long long angle) {
+// The distances at which the children of one circle stand: at least their
+// links' lengths, on an arc around the parent far enough out for their
+// circles side by side within the angle. Many children stand on several
+// arcs, a circle's width apart, taken in turn around the parent, so that
+// an arc holds its own circles and the lines to the arcs beyond. The
+// number of arcs is the one that keeps the farthest child nearest, and
+// more than one only where that saves a tenth.
+std::vector<long long> ChildDistances(const std::vector<long long>& circleWidths, const std::vector<long long>& lengths,
+                                      long long angle) {
     const int count = (int)circleWidths.size();
     const long long spacing = *std::min_element(circleWidths.begin(), circleWidths.end());
-    ChildArcs best;
+    std::vector<long long> best;
     long long bestFarthest = 0;
     for (int arcs = 1; arcs <= std::min(count, MOST_ARCS); arcs++) {
         long long inner = 0;
@@ -152,29 +181,47 @@ ChildArcs ArrangeChildren(const std::vector<long long>& circleWidths, const std:
             for (int c = 0; c < count; c++) held += c % arcs == i ? circleWidths[c] : c % arcs > i ? LINE_SLOT : 0;
             inner = std::max(inner, held * TURN_PER_RADIAN / angle - i * spacing);
         }
-        ChildArcs trial;
-        long long farthest = 0;
-        for (int c = 0; c < count; c++) {
-            trial.arc.push_back(c % arcs);
-            trial.distance.push_back(std::max(lengths[c], inner + (c % arcs) * spacing));
-            farthest = std::max(farthest, trial.distance.back());
-        }
+        std::vector<long long> distance(count);
+        for (int c = 0; c < count; c++) distance[c] = std::max(lengths[c], inner + (c % arcs) * spacing);
+        PushOutCrowdedChildren(circleWidths, spacing, angle, &distance);
+        const long long farthest = *std::max_element(distance.begin(), distance.end());
         if (arcs == 1 || farthest * 10 < bestFarthest * 9) {
-            best = trial;
+            best = distance;
             bestFarthest = farthest;
         }
     }
     return best;
 }
 
+// The children of a circle (places in its lists of neighbours and links),
+// in their order around it: the shortest links in the middle of its wedge
+// and longer ones further to either side in turn, so that the long lines
+// run out past the short ones instead of through them.
+std::vector<int> ChildrenInWedgeOrder(const Component& component, const std::vector<int>& neighbours,
+                                      const std::vector<int>& linkOf, int parent) {
+    std::vector<int> byLength;
+    for (size_t k = 0; k < neighbours.size(); k++)
+        if (neighbours[k] != parent) byLength.push_back((int)k);
+    std::stable_sort(byLength.begin(), byLength.end(), [&](int p, int q) {
+        return component.links[linkOf[p]].length < component.links[linkOf[q]].length;
+    });
+    std::vector<int> before, after;
+    for (size_t k = 0; k < byLength.size(); k++) (k % 2 == 0 ? after : before).push_back(byLength[k]);
+    std::vector<int> order(before.rbegin(), before.rend());
+    order.insert(order.end(), after.begin(), after.end());
+    return order;
+}
+
 // Places the spanning tree: the centroid (the member whose widest branch
 // is narrowest) in the middle, and every subtree in a wedge around its
-// parent with an angle proportional to the widths of its circles, on the
-// line through the wedge's middle. A wedge beyond a half turn is narrowed
-// to one, so that no branch folds back over its parent. A child goes as
-// far out as its link asks, or further when its wedge is too narrow at
-// that distance for its circle; the tree link then keeps that length, so
-// that the force steps do not pull the crowd back in.
+// parent with an angle proportional to the widths of its circles, each
+// child on the line through the middle of its wedge, as far out as
+// ChildDistances puts it. A wedge beyond a half turn is narrowed to one, so
+// that no branch folds back over its parent, and one below an eighth of a
+// turn widened to that, so that deep branches keep room to spread (at the
+// cost of some overlap with their neighbours, which the force steps
+// settle). The tree links keep the lengths found here, so that the force
+// steps do not pull a crowd back in.
 std::vector<NetworkPoint> SeedFromTree(Component* component, const std::vector<long long>& radius) {
     const int m = (int)component->members.size();
     std::vector<std::vector<int>> neighbours(m), linkOf(m);
@@ -206,28 +253,24 @@ std::vector<NetworkPoint> SeedFromTree(Component* component, const std::vector<l
         long long low = wedgeLow[v], high = wedgeHigh[v];
         if (v != centre) {
             const long long middle = (low + high) / 2;
-            const long long half = std::min(std::max(high - low, FULL_TURN / 3), FULL_TURN / 2) / 2;
+            const long long half = std::min(std::max(high - low, FULL_TURN / 8), FULL_TURN / 2) / 2;
             low = middle - half;
             high = middle + half;
         }
-        std::vector<int> children;
+        const std::vector<int> children = ChildrenInWedgeOrder(*component, neighbours[v], linkOf[v], parent[v]);
+        if (children.empty()) continue;
         std::vector<long long> circleWidths, lengths;
-        for (size_t k = 0; k < neighbours[v].size(); k++) {
-            if (neighbours[v][k] == parent[v]) continue;
-            children.push_back((int)k);
+        for (int k : children) {
             circleWidths.push_back(2 * radius[neighbours[v][k]] + LAYOUT_GAP);
             lengths.push_back(component->links[linkOf[v][k]].length);
         }
-        if (children.empty()) continue;
-        const ChildArcs arcs = ArrangeChildren(circleWidths, lengths, high - low);
-        // The wedges: a child on the innermost arc needs its circle's
-        // width there, a child further out the room of its line; a subtree
-        // needs the widths of all its circles.
+        const std::vector<long long> distance = ChildDistances(circleWidths, lengths, high - low);
+        // The wedges: a child needs its circle's width, a subtree the
+        // widths of its circles.
         long long total = 0;
         std::vector<long long> share(children.size());
         for (size_t c = 0; c < children.size(); c++) {
-            const int w = neighbours[v][children[c]];
-            share[c] = std::max(arcs.arc[c] == 0 ? circleWidths[c] : LINE_SLOT, width[w] - circleWidths[c]);
+            share[c] = std::max(circleWidths[c], width[neighbours[v][children[c]]] - circleWidths[c]);
             total += share[c];
         }
         long long before = 0;
@@ -237,7 +280,7 @@ std::vector<NetworkPoint> SeedFromTree(Component* component, const std::vector<l
             before += share[c];
             wedgeHigh[w] = low + (high - low) * before / total;
             long long& length = component->links[linkOf[v][children[c]]].length;
-            length = arcs.distance[c];
+            length = distance[c];
             const long long angle = (wedgeLow[w] + wedgeHigh[w]) / 2;
             point[w].x = point[v].x + RoundedDivide(length * TurnCosine(angle), TRIG_ONE);
             point[w].y = point[v].y + RoundedDivide(length * TurnSine(angle), TRIG_ONE);
@@ -418,13 +461,14 @@ void SeparateCircles(const std::vector<long long>& radius, std::vector<NetworkPo
                 const NetworkPoint away = ApartDirection(a, b);
                 dx = away.x, dy = away.y, length = TRIG_ONE;
             }
-            // Half of what is missing each, and a little more, so that
-            // rounding leaves no pair a tenth short.
-            const long long half = (std::max(need - length, 0LL) + 1) / 2 + 1;
-            at[a].x -= RoundedDivide(dx * half, length);
-            at[a].y -= RoundedDivide(dy * half, length);
-            at[b].x += RoundedDivide(dx * half, length);
-            at[b].y += RoundedDivide(dy * half, length);
+            // Each moves seven tenths of what is missing: a pair opens a
+            // little wider than it must, so that a crowd opens in fewer
+            // passes, and rounding leaves no pair a tenth short.
+            const long long move = (std::max(need - length, 0LL) + 1) * 7 / 10 + 1;
+            at[a].x -= RoundedDivide(dx * move, length);
+            at[a].y -= RoundedDivide(dy * move, length);
+            at[b].x += RoundedDivide(dx * move, length);
+            at[b].y += RoundedDivide(dy * move, length);
         }
         // A pass that moves nothing has tested every pair at the positions
         // its grid was built from.
