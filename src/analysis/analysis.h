@@ -52,13 +52,16 @@ struct NetworkLink {
 };
 
 // The minimum spanning network of count haplotypes: the union of all their
-// minimum spanning trees. distance is a count x count table as run.distance
-// holds it (distance[i][j] == distance[j][i] >= 0; the diagonal is not
-// read). Pairs are taken in increasing distance, and at each distance every
-// pair whose haplotypes are not yet joined by shorter links becomes a link;
-// the pairs of one distance are all tested before any of them joins. Links
-// of 0 steps join identical haplotypes. The links come sorted by steps,
-// then a, then b; none for fewer than two haplotypes.
+// minimum spanning trees. distance is a count x count table of int rows,
+// laid out as run.distance (distance[i][j] == distance[j][i] >= 0; the
+// diagonal is not read). Pairs are taken in increasing distance, and at
+// each distance every pair whose haplotypes are not yet joined by shorter
+// links becomes a link; the pairs of one distance are all tested before
+// any of them joins, so ties that close a cycle are all kept. Links of 0
+// steps join identical haplotypes. The links come sorted by steps, then a,
+// then b; none for fewer than two haplotypes. Pairs are bucketed by
+// distance (sorted when the distances span more values than there are
+// pairs), so the cost is a few passes over the table.
 std::vector<NetworkLink> MinimumSpanningNetwork(const int* const* distance, int count);
 
 // The packed distance kernel, exposed for its tests.

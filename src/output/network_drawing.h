@@ -55,7 +55,7 @@ std::vector<int> CirclesNearSegment(CircleGrid* grid, NetworkPoint from, Network
 
 // network_layout.cpp
 // The radius of a circle of frequency 1, chosen from the largest frequency
-// so that large haplotypes stay on the page and small ones hold a label.
+// so that large haplotypes stay within reason and small ones hold a label.
 long long UnitRadius(int largestFrequency);
 // Area proportional to frequency: unitRadius * sqrt(frequency).
 long long CircleRadius(long long unitRadius, int frequency);
@@ -63,12 +63,20 @@ long long CircleRadius(long long unitRadius, int frequency);
 long long VisibleLinkLength(int steps);
 
 // Centres for count circles of the given radii joined by the links (a, b
-// positions 0 .. count - 1). The spanning tree of the shortest links is
-// laid out first (each subtree in a wedge of angle proportional to its
-// size around its parent), a bounded number of force steps then pull links
-// towards their lengths and push circles off each other and off lines, and
-// a last pass moves apart any circles still closer than MIN_CIRCLE_GAP.
-// Components are laid out apart, left to right.
+// positions 0 .. count - 1), component by component, the components then
+// on shelves left to right:
+// 1. The spanning tree of the shortest links hangs from its centroid; each
+//    subtree gets a wedge around its parent with an angle proportional to
+//    the widths of its circles (between an eighth and a half turn), the
+//    shortest links in the middle of the wedge; children stand on one or
+//    more arcs far enough out for their circles and the lines that pass.
+// 2. A hundred force steps, each a circle's move capped by a bound that
+//    shrinks from step to step: links pull towards their lengths, circles
+//    closer than a gap push apart, circles too near a line move off it.
+//    Near pairs come from a grid of cells, so a step costs about the
+//    number of circles and links, not its square.
+// 3. SeparateCircles, so that no two circles overlap.
+// 4. A component taller than wide turns a quarter turn.
 const long long MIN_CIRCLE_GAP = 40;
 std::vector<NetworkPoint> LayOutNetwork(int count, const long long* radius, const NetworkLink* links, int linkCount);
 // The last pass of the layout on its own: moves circles apart until no two

@@ -1,6 +1,6 @@
-// The layout of the network picture: the spanning tree of the shortest
-// links in wedges around its centre, a few force steps, then circles moved
-// apart. All lengths in tenths of a pixel.
+// The layout of the network picture (network_drawing.h tells the steps):
+// the spanning tree of the shortest links in wedges around its centre,
+// force steps, then circles moved apart. All lengths in tenths of a pixel.
 #include "analysis/analysis.h"
 #include "output/network_drawing.h"
 
@@ -138,7 +138,8 @@ void PushOutCrowdedChildren(const std::vector<long long>& circleWidths, long lon
     for (int round = 0; round < 8; round++) {
         std::vector<size_t> order(count);
         for (size_t c = 0; c < count; c++) order[c] = c;
-        std::sort(order.begin(), order.end(), [&at](size_t p, size_t q) { return at[p] != at[q] ? at[p] < at[q] : p < q; });
+        std::sort(order.begin(), order.end(),
+                  [&at](size_t p, size_t q) { return at[p] != at[q] ? at[p] < at[q] : p < q; });
         std::vector<long long> sortedAt(count), widthsBefore(count + 1, 0);
         for (size_t k = 0; k < count; k++) {
             sortedAt[k] = at[order[k]];
@@ -147,8 +148,10 @@ void PushOutCrowdedChildren(const std::vector<long long>& circleWidths, long lon
         std::vector<long long> next = at;
         bool moved = false;
         for (size_t c = 0; c < count; c++) {
-            const size_t near = std::lower_bound(sortedAt.begin(), sortedAt.end(), at[c] - spacing + 1) - sortedAt.begin();
-            const size_t beyond = std::lower_bound(sortedAt.begin(), sortedAt.end(), at[c] + spacing) - sortedAt.begin();
+            const size_t near =
+                std::lower_bound(sortedAt.begin(), sortedAt.end(), at[c] - spacing + 1) - sortedAt.begin();
+            const size_t beyond =
+                std::lower_bound(sortedAt.begin(), sortedAt.end(), at[c] + spacing) - sortedAt.begin();
             const long long held = widthsBefore[beyond] - widthsBefore[near] + (long long)(count - beyond) * LINE_SLOT;
             const long long need = held * TURN_PER_RADIAN / angle;
             if (need > at[c]) {

@@ -6,7 +6,6 @@
 #include "output/output.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -181,8 +180,8 @@ void WriteLinks(FILE* file, const NetworkPicture* picture, const std::vector<Net
 // that it reads across other lines.
 void WriteStepNumbers(FILE* file, const NetworkPicture* picture, const std::vector<NetworkPoint>& at,
                       const std::vector<long long>& radius) {
-    fprintf(file, "<g class=\"step-numbers\" font-size=\"%lld\" text-anchor=\"middle\" fill=\"%s\">\n",
-            STEPS_SIZE / 10, LINK_COLOUR);
+    fprintf(file, "<g class=\"step-numbers\" font-size=\"%lld\" text-anchor=\"middle\" fill=\"%s\">\n", STEPS_SIZE / 10,
+            LINK_COLOUR);
     for (int k = 0; k < picture->linkCount; k++) {
         const NetworkLink& link = picture->links[k];
         if (link.steps >= 1 && link.steps <= MOST_TICKS) continue;
@@ -206,8 +205,7 @@ void WriteStepNumbers(FILE* file, const NetworkPicture* picture, const std::vect
 
 void WriteCircles(FILE* file, const NetworkPicture* picture, const std::vector<NetworkPoint>& at,
                   const std::vector<long long>& radius) {
-    fprintf(file, "<g class=\"circles\" fill=\"%s\" stroke=\"%s\" stroke-width=\"1.2\">\n", FILL_COLOUR,
-            EDGE_COLOUR);
+    fprintf(file, "<g class=\"circles\" fill=\"%s\" stroke=\"%s\" stroke-width=\"1.2\">\n", FILL_COLOUR, EDGE_COLOUR);
     for (int h = 0; h < picture->haplotypeCount; h++) {
         fprintf(file, "<circle class=\"haplotype\" data-haplotype=\"%d\" data-frequency=\"%d\"",
                 picture->haplotypes[h].number, picture->haplotypes[h].frequency);
@@ -258,7 +256,9 @@ void WriteLegend(FILE* file, const Legend& legend, long long x, long long y) {
     }
     // A link of one step and a link of more than ten, as the network draws
     // them.
-    fprintf(file, "</g>\n<g class=\"legend-steps\">\n<path stroke=\"%s\" stroke-width=\"1.5\" stroke-linecap=\"round\" d=\"", LINK_COLOUR);
+    fprintf(file,
+            "</g>\n<g class=\"legend-steps\">\n<path stroke=\"%s\" stroke-width=\"1.5\" stroke-linecap=\"round\" d=\"",
+            LINK_COLOUR);
     WriteSegment(file, x, y + legend.tickY, x + SAMPLE_LINE, y + legend.tickY);
     WriteSegment(file, x + SAMPLE_LINE / 2, y + legend.tickY - TICK_HALF, x + SAMPLE_LINE / 2,
                  y + legend.tickY + TICK_HALF);

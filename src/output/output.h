@@ -44,14 +44,18 @@ struct NetworkPicture {
     int linkCount;
 };
 
-// Writes the picture as a standalone SVG 1.1 document: a title with the
-// counts, one circle per haplotype (area proportional to its frequency,
-// class="haplotype" data-haplotype="N", labelled N), one line per link
-// (class="link" data-link="A B", smaller number first, data-steps="K") with
-// a tick mark per step up to 10 and the number of steps written beside
-// longer links and links of 0 steps, and a legend of circle sizes. The
-// layout uses integer arithmetic only, so equal input gives equal bytes.
-// Only writes: the caller checks the stream with ferror.
+// Writes the picture as a standalone SVG 1.1 document sized to its content:
+// a title with the name and the counts; one circle per haplotype, its area
+// proportional to its frequency, with class="haplotype",
+// data-haplotype="N" and data-frequency="F", labelled N; one line per link
+// with class="link", data-link="A B" (the smaller number first) and
+// data-steps="K", crossed by a tick mark per step up to 10, with the number
+// of steps written beside longer links and links of 0 steps; a legend of
+// circle sizes. Groups of class lines, step-numbers, circles, labels and
+// legend hold those parts. The layout (network_drawing.h) works in integers
+// only, so equal input gives equal bytes under every build; no two circles
+// overlap, whatever the number of haplotypes. Only writes: the caller
+// checks the stream with ferror.
 void WriteNetworkSvg(FILE* file, const NetworkPicture* picture);
 
 #endif

@@ -12,8 +12,25 @@
 namespace {
 
 TEST(NetworkGeometry, IntegerSquareRootIsTheFloor) {
-    std::vector<long long> values = {0, 1, 2, 3, 4, 5, 8, 9, 10, 15, 16, 17, 99, 100, 101, (1LL << 62) - 1,
-                                     1LL << 62, 9223372030926249001LL, 9223372036854775807LL};
+    std::vector<long long> values = {0,
+                                     1,
+                                     2,
+                                     3,
+                                     4,
+                                     5,
+                                     8,
+                                     9,
+                                     10,
+                                     15,
+                                     16,
+                                     17,
+                                     99,
+                                     100,
+                                     101,
+                                     (1LL << 62) - 1,
+                                     1LL << 62,
+                                     9223372030926249001LL,
+                                     9223372036854775807LL};
     for (long long root = 2; root < 3037000499LL; root = root * 3 + 1) {
         values.push_back(root * root - 1);
         values.push_back(root * root);
@@ -53,7 +70,7 @@ TEST(NetworkGeometry, SineAndCosineOfEveryAngle) {
 }
 
 TEST(NetworkGeometry, RoundedDivideRoundsHalfAwayFromZero) {
-    const long long cases[][3] = {{7, 2, 4}, {-7, 2, -4}, {6, 4, 2}, {5, 4, 1}, {-5, 4, -1}, {-6, 4, -2},
+    const long long cases[][3] = {{7, 2, 4}, {-7, 2, -4}, {6, 4, 2},   {5, 4, 1},     {-5, 4, -1},  {-6, 4, -2},
                                   {0, 9, 0}, {14, 10, 1}, {15, 10, 2}, {-15, 10, -2}, {-14, 10, -1}};
     for (const auto& c : cases) EXPECT_EQ(RoundedDivide(c[0], c[1]), c[2]) << c[0] << " / " << c[1];
 }

@@ -81,8 +81,7 @@ struct Circle {
 std::vector<Circle> HaplotypeCircles(const std::vector<Element>& elements) {
     std::vector<Circle> circles;
     for (const Element& e : elements) {
-        if (e.name != "circle" || e.attributes.count("class") == 0 || e.attributes.at("class") != "haplotype")
-            continue;
+        if (e.name != "circle" || e.attributes.count("class") == 0 || e.attributes.at("class") != "haplotype") continue;
         circles.push_back({std::stoi(e.attributes.at("data-haplotype")), std::stoi(e.attributes.at("data-frequency")),
                            Tenths(e.attributes.at("cx")), Tenths(e.attributes.at("cy")), Tenths(e.attributes.at("r"))});
     }
@@ -133,14 +132,13 @@ std::string WriteTemporary(const std::string& text) {
 }
 
 // xmllint's verdict on the document; skips the test where xmllint is missing.
-#define EXPECT_XMLLINT_ACCEPTS(svg)                                                              \
-    do {                                                                                         \
-        if (access(XMLLINT, X_OK) != 0) GTEST_SKIP() << XMLLINT << " is not installed";          \
-        const std::string path = WriteTemporary(svg);                                            \
-        const std::string command = std::string(XMLLINT) + " --noout " + path + " 2>&1";          \
-        EXPECT_EQ(system(command.c_str()), 0) << "xmllint refuses the document (kept in " << path \
-                                              << ")";                                            \
-        if (!HasFailure()) remove(path.c_str());                                                  \
+#define EXPECT_XMLLINT_ACCEPTS(svg)                                                                       \
+    do {                                                                                                  \
+        if (access(XMLLINT, X_OK) != 0) GTEST_SKIP() << XMLLINT << " is not installed";                   \
+        const std::string path = WriteTemporary(svg);                                                     \
+        const std::string command = std::string(XMLLINT) + " --noout " + path + " 2>&1";                  \
+        EXPECT_EQ(system(command.c_str()), 0) << "xmllint refuses the document (kept in " << path << ")"; \
+        if (!HasFailure()) remove(path.c_str());                                                          \
     } while (0)
 
 std::vector<int> Ones(int count) { return std::vector<int>(count, 1); }
@@ -343,12 +341,23 @@ TEST(XmlText, EveryByteAlone) {
         const char text[2] = {(char)byte, 0};
         std::string expected;
         switch (byte) {
-            case '&': expected = "&amp;"; break;
-            case '<': expected = "&lt;"; break;
-            case '>': expected = "&gt;"; break;
-            case '"': expected = "&quot;"; break;
-            case '\'': expected = "&apos;"; break;
-            default: expected = byte < 0x20 || byte >= 0x80 ? "\xEF\xBF\xBD" : std::string(1, (char)byte);
+            case '&':
+                expected = "&amp;";
+                break;
+            case '<':
+                expected = "&lt;";
+                break;
+            case '>':
+                expected = "&gt;";
+                break;
+            case '"':
+                expected = "&quot;";
+                break;
+            case '\'':
+                expected = "&apos;";
+                break;
+            default:
+                expected = byte < 0x20 || byte >= 0x80 ? "\xEF\xBF\xBD" : std::string(1, (char)byte);
         }
         EXPECT_EQ(CaptureOutput([&](FILE* file) { WriteXmlText(file, text); }), expected) << "byte " << byte;
     }

@@ -77,7 +77,9 @@ TEST(MinimumSpanningNetwork, SmallTablesGiveTheirKnownLinks) {
         {"a star", 5, {1, 1, 1, 1, 2, 2, 2, 2, 2, 2}, {{0, 1, 1}, {0, 2, 1}, {0, 3, 1}, {0, 4, 1}}},
         // Haplotypes at 0, 1, 3 and 6 on a line.
         {"a chain", 4, {1, 3, 6, 2, 5, 3}, {{0, 1, 1}, {1, 2, 2}, {2, 3, 3}}},
-        {"all at one distance", 4, {3, 3, 3, 3, 3, 3},
+        {"all at one distance",
+         4,
+         {3, 3, 3, 3, 3, 3},
          {{0, 1, 3}, {0, 2, 3}, {0, 3, 3}, {1, 2, 3}, {1, 3, 3}, {2, 3, 3}}},
         // A-B and C-D at 1, A-C and B-D at 2 close a cycle; A-D, B-C at 3
         // are already joined by shorter links.
@@ -86,7 +88,10 @@ TEST(MinimumSpanningNetwork, SmallTablesGiveTheirKnownLinks) {
         // Identical representatives (a negative limit) are linked with 0
         // steps, and the third joins both at its distance.
         {"identical haplotypes", 3, {0, 4, 4}, {{0, 1, 0}, {0, 2, 4}, {1, 2, 4}}},
-        {"a tie joining two pairs", 4, {1, 5, 5, 5, 5, 1}, {{0, 1, 1}, {2, 3, 1}, {0, 2, 5}, {0, 3, 5}, {1, 2, 5}, {1, 3, 5}}},
+        {"a tie joining two pairs",
+         4,
+         {1, 5, 5, 5, 5, 1},
+         {{0, 1, 1}, {2, 3, 1}, {0, 2, 5}, {0, 3, 5}, {1, 2, 5}, {1, 3, 5}}},
     };
     for (const NetworkCase& c : cases) {
         SCOPED_TRACE(c.label);
