@@ -177,6 +177,7 @@ TEST(NetworkSvg, OneCirclePerHaplotypeAndOneLinePerLink) {
     };
     std::mt19937 random(3);
     const std::vector<PictureCase> cases = {
+        {"no haplotype", TableOfSize(0), {}},
         {"one haplotype alone", TableFromRows({{0}}), {4}},
         {"a square of ties", TableFromRows({{0, 1, 2, 1}, {1, 0, 1, 2}, {2, 1, 0, 1}, {1, 2, 1, 0}}), {1, 2, 3, 4}},
         {"identical haplotypes and a long link", TableFromRows({{0, 0, 14}, {0, 0, 14}, {14, 14, 0}}), {2, 1, 1}},
