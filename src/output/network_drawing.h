@@ -68,8 +68,9 @@ long long VisibleLinkLength(int steps);
 // 1. The spanning tree of the shortest links hangs from its centroid; each
 //    subtree gets a wedge around its parent with an angle proportional to
 //    the widths of its circles (between an eighth and a half turn), the
-//    shortest links in the middle of the wedge; children stand on one or
-//    more arcs far enough out for their circles and the lines that pass.
+//    shortest links in the middle of the wedge and siblings that a link
+//    outside the tree joins side by side; children stand on one or more
+//    arcs far enough out for their circles and the lines that pass.
 // 2. A hundred force steps, each a circle's move capped by a bound that
 //    shrinks from step to step: links pull towards their lengths, circles
 //    closer than a gap push apart, circles too near a line move off it.

@@ -196,12 +196,37 @@ std::vector<long long> ChildDistances(const std::vector<long long>& circleWidths
     return best;
 }
 
+// For each member, the siblings (members of the same parent) whose subtree
+// a link outside the tree joins to its own: the two children of the
+// deepest member above both ends of that link.
+std::vector<std::vector<int>> SiblingTies(const Component& component, const std::vector<int>& parent,
+                                          const std::vector<int>& order) {
+    std::vector<int> depth(parent.size(), 0);
+    for (size_t k = 1; k < order.size(); k++) depth[order[k]] = depth[parent[order[k]]] + 1;
+    std::vector<std::vector<int>> ties(parent.size());
+    for (const Link& link : component.links) {
+        if (link.inTree) continue;
+        int x = link.a, y = link.b;
+        while (depth[x] > depth[y]) x = parent[x];
+        while (depth[y] > depth[x]) y = parent[y];
+        // One end above the other: no siblings to bring together.
+        if (x == y) continue;
+        while (parent[x] != parent[y]) x = parent[x], y = parent[y];
+        ties[x].push_back(y);
+        ties[y].push_back(x);
+    }
+    return ties;
+}
+
 // The children of a circle (places in its lists of neighbours and links),
 // in their order around it: the shortest links in the middle of its wedge
 // and longer ones further to either side in turn, so that the long lines
-// run out past the short ones instead of through them.
+// run out past the short ones instead of through them; then each child
+// followed by the siblings tied to it, so that a cycle closes between
+// neighbours instead of across other branches.
 std::vector<int> ChildrenInWedgeOrder(const Component& component, const std::vector<int>& neighbours,
-                                      const std::vector<int>& linkOf, int parent) {
+                                      const std::vector<int>& linkOf, int parent,
+                                      const std::vector<std::vector<int>>& ties) {
     std::vector<int> byLength;
     for (size_t k = 0; k < neighbours.size(); k++)
         if (neighbours[k] != parent) byLength.push_back((int)k);
@@ -212,7 +237,30 @@ std::vector<int> ChildrenInWedgeOrder(const Component& component, const std::vec
     for (size_t k = 0; k < byLength.size(); k++) (k % 2 == 0 ? after : before).push_back(byLength[k]);
     std::vector<int> order(before.rbegin(), before.rend());
     order.insert(order.end(), after.begin(), after.end());
-    return order;
+    // Ties, as places in the order.
+    std::vector<int> placeOfMember(component.members.size(), -1);
+    for (size_t p = 0; p < order.size(); p++) placeOfMember[neighbours[order[p]]] = (int)p;
+    std::vector<int> grouped;
+    std::vector<bool> taken(order.size(), false);
+    for (size_t first = 0; first < order.size(); first++) {
+        if (taken[first]) continue;
+        std::vector<int> queue = {(int)first};
+        taken[first] = true;
+        for (size_t q = 0; q < queue.size(); q++) {
+            grouped.push_back(order[queue[q]]);
+            std::vector<int> next;
+            for (int sibling : ties[neighbours[order[queue[q]]]]) {
+                const int p = placeOfMember[sibling];
+                if (p >= 0 && !taken[p]) {
+                    taken[p] = true;
+                    next.push_back(p);
+                }
+            }
+            std::sort(next.begin(), next.end());
+            queue.insert(queue.end(), next.begin(), next.end());
+        }
+    }
+    return grouped;
 }
 
 // Places the spanning tree: the centroid (the member whose widest branch
@@ -249,6 +297,7 @@ std::vector<NetworkPoint> SeedFromTree(Component* component, const std::vector<l
     }
     HangTree(neighbours, centre, &parent, &order);
     width = SubtreeWidths(parent, order, radius);
+    const std::vector<std::vector<int>> ties = SiblingTies(*component, parent, order);
 
     std::vector<NetworkPoint> point(m, {0, 0});
     std::vector<long long> wedgeLow(m, 0), wedgeHigh(m, FULL_TURN);
@@ -260,7 +309,7 @@ std::vector<NetworkPoint> SeedFromTree(Component* component, const std::vector<l
             low = middle - half;
             high = middle + half;
         }
-        const std::vector<int> children = ChildrenInWedgeOrder(*component, neighbours[v], linkOf[v], parent[v]);
+        const std::vector<int> children = ChildrenInWedgeOrder(*component, neighbours[v], linkOf[v], parent[v], ties);
         if (children.empty()) continue;
         std::vector<long long> circleWidths, lengths;
         for (int k : children) {
