@@ -16,6 +16,8 @@ const long long LINE_CLEARANCE = 80;
 // children of one circle stand on.
 const long long LINE_SLOT = 180;
 const int MOST_ARCS = 16;
+// Cycles of at most this many links close between neighbouring wedges.
+const int SHORT_CYCLE = 6;
 const int FORCE_STEPS = 100;
 // The most a circle moves in one force step, from the first step to the last.
 const long long FIRST_STEP_MOVE = 300, LAST_STEP_MOVE = 20;
@@ -196,14 +198,18 @@ std::vector<long long> ChildDistances(const std::vector<long long>& circleWidths
     return best;
 }
 
-// For each member, the siblings (members of the same parent) whose subtree
-// a link outside the tree joins to its own: the two children of the
-// deepest member above both ends of that link.
-std::vector<std::vector<int>> SiblingTies(const Component& component, const std::vector<int>& parent,
-                                          const std::vector<int>& order) {
+// Siblings (members of the same parent) whose subtrees a link outside the
+// tree joins: the two children of the deepest member above both ends of
+// the link. all[x] lists every sibling tied to x; closeBy[x] those tied by
+// a link that closes a cycle of at most SHORT_CYCLE links.
+struct SiblingTies {
+    std::vector<std::vector<int>> all, closeBy;
+};
+
+SiblingTies TieSiblings(const Component& component, const std::vector<int>& parent, const std::vector<int>& order) {
     std::vector<int> depth(parent.size(), 0);
     for (size_t k = 1; k < order.size(); k++) depth[order[k]] = depth[parent[order[k]]] + 1;
-    std::vector<std::vector<int>> ties(parent.size());
+    SiblingTies ties = {std::vector<std::vector<int>>(parent.size()), std::vector<std::vector<int>>(parent.size())};
     for (const Link& link : component.links) {
         if (link.inTree) continue;
         int x = link.a, y = link.b;
@@ -212,8 +218,13 @@ std::vector<std::vector<int>> SiblingTies(const Component& component, const std:
         // One end above the other: no siblings to bring together.
         if (x == y) continue;
         while (parent[x] != parent[y]) x = parent[x], y = parent[y];
-        ties[x].push_back(y);
-        ties[y].push_back(x);
+        ties.all[x].push_back(y);
+        ties.all[y].push_back(x);
+        const int below = depth[x] - 1;
+        if ((depth[link.a] - below) + (depth[link.b] - below) + 1 <= SHORT_CYCLE) {
+            ties.closeBy[x].push_back(y);
+            ties.closeBy[y].push_back(x);
+        }
     }
     return ties;
 }
@@ -263,6 +274,58 @@ std::vector<int> ChildrenInWedgeOrder(const Component& component, const std::vec
     return grouped;
 }
 
+// The angles of the children's wedges, in their order (angle[c]), and the
+// empty angle after each (angle[count + c]). The wedges share the angle in
+// proportion to share, except that a run of siblings tied by short cycles
+// takes at most a sixth of a turn each, the rest left empty on both sides:
+// the cycle then closes on one side of the parent instead of round it.
+std::vector<long long> WedgeAngles(const std::vector<long long>& share, long long spread,
+                                   const std::vector<int>& children, const std::vector<int>& neighbours,
+                                   const std::vector<std::vector<int>>& ties) {
+    const size_t count = children.size();
+    long long total = 0;
+    for (long long s : share) total += s;
+    std::vector<long long> angle(2 * count, 0);
+    long long before = 0;
+    for (size_t c = 0; c < count; c++) {
+        angle[c] = spread * (before + share[c]) / total - spread * before / total;
+        before += share[c];
+    }
+    // Runs of children tied to the one before.
+    size_t first = 0;
+    while (first < count) {
+        size_t end = first + 1;
+        while (end < count) {
+            const std::vector<int>& tied = ties[neighbours[children[end]]];
+            bool joined = false;
+            for (size_t k = first; k < end && !joined; k++)
+                joined = std::find(tied.begin(), tied.end(), neighbours[children[k]]) != tied.end();
+            if (!joined) break;
+            end++;
+        }
+        long long run = 0;
+        for (size_t c = first; c < end; c++) run += angle[c];
+        const long long most = (long long)(end - first) * (FULL_TURN / 6);
+        if (end - first > 1 && run > most) {
+            long long kept = 0;
+            for (size_t c = first; c < end; c++) {
+                angle[c] = angle[c] * most / run;
+                kept += angle[c];
+            }
+            // The freed angle goes half before the run (after the child
+            // before it) and half after it.
+            const long long freed = run - kept;
+            if (first > 0)
+                angle[count + first - 1] += freed / 2;
+            else
+                angle[count + end - 1] += freed / 2;
+            angle[count + end - 1] += freed - freed / 2;
+        }
+        first = end;
+    }
+    return angle;
+}
+
 // Places the spanning tree: the centroid (the member whose widest branch
 // is narrowest) in the middle, and every subtree in a wedge around its
 // parent with an angle proportional to the widths of its circles, each
@@ -297,7 +360,7 @@ std::vector<NetworkPoint> SeedFromTree(Component* component, const std::vector<l
     }
     HangTree(neighbours, centre, &parent, &order);
     width = SubtreeWidths(parent, order, radius);
-    const std::vector<std::vector<int>> ties = SiblingTies(*component, parent, order);
+    const SiblingTies ties = TieSiblings(*component, parent, order);
 
     std::vector<NetworkPoint> point(m, {0, 0});
     std::vector<long long> wedgeLow(m, 0), wedgeHigh(m, FULL_TURN);
@@ -309,7 +372,8 @@ std::vector<NetworkPoint> SeedFromTree(Component* component, const std::vector<l
             low = middle - half;
             high = middle + half;
         }
-        const std::vector<int> children = ChildrenInWedgeOrder(*component, neighbours[v], linkOf[v], parent[v], ties);
+        const std::vector<int> children =
+            ChildrenInWedgeOrder(*component, neighbours[v], linkOf[v], parent[v], ties.all);
         if (children.empty()) continue;
         std::vector<long long> circleWidths, lengths;
         for (int k : children) {
@@ -325,17 +389,18 @@ std::vector<NetworkPoint> SeedFromTree(Component* component, const std::vector<l
             share[c] = std::max(circleWidths[c], width[neighbours[v][children[c]]] - circleWidths[c]);
             total += share[c];
         }
-        long long before = 0;
+        const std::vector<long long> angle = WedgeAngles(share, high - low, children, neighbours[v], ties.closeBy);
+        long long start = low;
         for (size_t c = 0; c < children.size(); c++) {
             const int w = neighbours[v][children[c]];
-            wedgeLow[w] = low + (high - low) * before / total;
-            before += share[c];
-            wedgeHigh[w] = low + (high - low) * before / total;
+            wedgeLow[w] = start;
+            wedgeHigh[w] = start + angle[c];
+            start = wedgeHigh[w] + angle[children.size() + c];
             long long& length = component->links[linkOf[v][children[c]]].length;
             length = distance[c];
-            const long long angle = (wedgeLow[w] + wedgeHigh[w]) / 2;
-            point[w].x = point[v].x + RoundedDivide(length * TurnCosine(angle), TRIG_ONE);
-            point[w].y = point[v].y + RoundedDivide(length * TurnSine(angle), TRIG_ONE);
+            const long long middle = (wedgeLow[w] + wedgeHigh[w]) / 2;
+            point[w].x = point[v].x + RoundedDivide(length * TurnCosine(middle), TRIG_ONE);
+            point[w].y = point[v].y + RoundedDivide(length * TurnSine(middle), TRIG_ONE);
         }
     }
     return point;

@@ -226,6 +226,92 @@ TEST(NetworkSvg, OneCirclePerHaplotypeAndOneLinePerLink) {
     }
 }
 
+struct Segment {
+    long long x1, y1, x2, y2;
+    std::string numbers;
+};
+
+std::vector<Segment> LinkSegments(const std::vector<Element>& elements) {
+    std::vector<Segment> segments;
+    for (const Element& e : elements)
+        if (e.name == "line" && e.attributes.count("class") != 0 && e.attributes.at("class") == "link")
+            segments.push_back({Tenths(e.attributes.at("x1")), Tenths(e.attributes.at("y1")),
+                                Tenths(e.attributes.at("x2")), Tenths(e.attributes.at("y2")),
+                                e.attributes.at("data-link")});
+    return segments;
+}
+
+int Side(long long ax, long long ay, long long bx, long long by, long long px, long long py) {
+    const long long cross = (bx - ax) * (py - ay) - (by - ay) * (px - ax);
+    return cross > 0 ? 1 : cross < 0 ? -1 : 0;
+}
+
+bool SegmentsCross(const Segment& p, const Segment& q) {
+    return Side(p.x1, p.y1, p.x2, p.y2, q.x1, q.y1) * Side(p.x1, p.y1, p.x2, p.y2, q.x2, q.y2) < 0 &&
+           Side(q.x1, q.y1, q.x2, q.y2, p.x1, p.y1) * Side(q.x1, q.y1, q.x2, q.y2, p.x2, p.y2) < 0;
+}
+
+// Whether the segment passes through the circle (its ends elsewhere).
+bool SegmentEntersCircle(const Segment& s, const Circle& c) {
+    const double ux = (double)(s.x2 - s.x1), uy = (double)(s.y2 - s.y1);
+    const double cx = (double)(c.x - s.x1), cy = (double)(c.y - s.y1);
+    double t = (cx * ux + cy * uy) / (ux * ux + uy * uy);
+    t = t < 0 ? 0 : t > 1 ? 1 : t;
+    const double dx = cx - t * ux, dy = cy - t * uy;
+    return dx * dx + dy * dy < (double)c.r * (double)c.r;
+}
+
+TEST(NetworkSvg, SmallNetworksDrawWithoutCrossings) {
+    struct PlanarCase {
+        const char* label;
+        DistanceTable table;
+        std::vector<int> frequencies;
+    };
+    std::mt19937 random(12);
+    const std::vector<PlanarCase> cases = {
+        {"a square of ties", TableFromRows({{0, 1, 2, 1}, {1, 0, 1, 2}, {2, 1, 0, 1}, {1, 2, 1, 0}}), {1, 2, 3, 4}},
+        // The network of examples/nebria.nex: a cycle of four with two
+        // leaves on one corner.
+        {"a cycle with leaves",
+         TableFromRows({{0, 1, 3, 2, 3, 3},
+                        {1, 0, 2, 3, 4, 4},
+                        {3, 2, 0, 1, 2, 2},
+                        {2, 3, 1, 0, 1, 1},
+                        {3, 4, 2, 1, 0, 2},
+                        {3, 4, 2, 1, 2, 0}}),
+         {2, 1, 1, 1, 1, 1}},
+        // And of examples/newts.phy: a cycle, a long branch and short ones.
+        {"a cycle with branches",
+         TableFromRows({{0, 1, 45, 3, 5, 6, 9},
+                        {1, 0, 45, 4, 6, 7, 10},
+                        {45, 45, 0, 47, 47, 48, 51},
+                        {3, 4, 47, 0, 2, 9, 12},
+                        {5, 6, 47, 2, 0, 11, 14},
+                        {6, 7, 48, 9, 11, 0, 3},
+                        {9, 10, 51, 12, 14, 3, 0}}),
+         {2, 1, 1, 2, 1, 2, 1}},
+        {"a chain", ChainTable({1, 4, 12, 2, 1, 7}), Ones(7)},
+        {"a star with satellites", StarTable(&random, 40), SkewedFrequencies(&random, 40)},
+    };
+    for (const PlanarCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::vector<Element> elements = Elements(NetworkSvgOf(c.table, c.frequencies, "in.phy"));
+        const std::vector<Segment> segments = LinkSegments(elements);
+        const std::vector<Circle> circles = HaplotypeCircles(elements);
+        for (size_t i = 0; i < segments.size(); i++)
+            for (size_t j = i + 1; j < segments.size(); j++)
+                EXPECT_FALSE(SegmentsCross(segments[i], segments[j]))
+                    << "links " << segments[i].numbers << " and " << segments[j].numbers << " cross";
+        for (const Segment& segment : segments)
+            for (const Circle& circle : circles) {
+                const std::string ends = " " + segment.numbers + " ";
+                if (ends.find(" " + std::to_string(circle.number) + " ") != std::string::npos) continue;
+                EXPECT_FALSE(SegmentEntersCircle(segment, circle))
+                    << "link " << segment.numbers << " runs through haplotype " << circle.number;
+            }
+    }
+}
+
 TEST(NetworkSvg, DocumentHeadAndTitle) {
     const std::string svg = NetworkSvgOf(ChainTable({2, 3}), {5, 1, 2}, "primates.phy");
     EXPECT_EQ(svg.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
