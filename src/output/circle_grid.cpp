@@ -120,15 +120,15 @@ std::vector<int> CirclesNearSegment(CircleGrid* grid, NetworkPoint from, Network
     const long long lastRow = RowOf(*grid, to.y);
     for (long long row = RowOf(*grid, from.y); row <= lastRow; row++) {
         // The part of the segment within the row's band, by its x range;
-        // a column more on each side covers the rounding.
+        // a tenth more on each side covers the rounding.
         long long low = std::min(from.x, to.x), high = std::max(from.x, to.x);
         if (dy != 0) {
             const long long bandTop = std::max(grid->originY + row * grid->cellSize, from.y);
             const long long bandBottom = std::min(grid->originY + (row + 1) * grid->cellSize, to.y);
             const long long x1 = from.x + FloorDivide(dx * (bandTop - from.y), dy);
             const long long x2 = from.x + FloorDivide(dx * (bandBottom - from.y), dy);
-            low = std::max(low, std::min(x1, x2) - grid->cellSize);
-            high = std::min(high, std::max(x1, x2) + grid->cellSize);
+            low = std::max(low, std::min(x1, x2) - 1);
+            high = std::min(high, std::max(x1, x2) + 1);
         }
         const long long lastColumn = ColumnOf(*grid, high);
         for (long long column = ColumnOf(*grid, low); column <= lastColumn; column++) {
