@@ -63,6 +63,25 @@ void CheckParadoxes(FILE* stream);
 // 0). Meant for the few representatives of the haplotypes.
 void CountRepresentativeDistances(const int* rows, int count, int* table);
 
+// A link of the haplotype network: haplotypes a < b (positions in the
+// distance table, counted from 0), steps sites apart.
+struct NetworkLink {
+    int a, b, steps;
+};
+
+// The minimum spanning network of count haplotypes: the union of all their
+// minimum spanning trees. distance is a count x count table of int rows,
+// laid out as run.distance (distance[i][j] == distance[j][i] >= 0; the
+// diagonal is not read). Pairs are taken in increasing distance, and at
+// each distance every pair whose haplotypes are not yet joined by shorter
+// links becomes a link; the pairs of one distance are all tested before
+// any of them joins, so ties that close a cycle are all kept. Links of 0
+// steps join identical haplotypes. The links come sorted by steps, then a,
+// then b; none for fewer than two haplotypes. Pairs are bucketed by
+// distance (sorted when the distances span more values than there are
+// pairs), so the cost is a few passes over the table.
+std::vector<NetworkLink> MinimumSpanningNetwork(const int* const* distance, int count);
+
 // A run of neighbouring columns taken from a row: columns from .. from +
 // length - 1 go to places to .. to + length - 1.
 struct ColumnRun {

@@ -95,4 +95,41 @@ void CommitOutputFiles(OutputFile* files, int count);
 // the whole run. Called first by the driver.
 void IgnoreWriteSignals();
 
+struct NetworkLink;
+
+// What the network picture shows of one haplotype: its number in the report
+// and its frequency (at least 1).
+struct NetworkHaplotype {
+    int number;
+    int frequency;
+};
+
+// The data of a network picture. links[k].a and .b are positions in
+// haplotypes, as MinimumSpanningNetwork (analysis.h) returns them for a
+// table in the order of this array.
+struct NetworkPicture {
+    const char* inputName;  // any bytes; written escaped
+    int sequences;
+    int sites;
+    int variableSites;
+    int haplotypeCount;
+    const NetworkHaplotype* haplotypes;  // haplotypeCount entries
+    const NetworkLink* links;
+    int linkCount;
+};
+
+// Writes the picture as a standalone SVG 1.1 document sized to its content:
+// a title with the name and the counts; one circle per haplotype, its area
+// proportional to its frequency, with class="haplotype",
+// data-haplotype="N" and data-frequency="F", labelled N; one line per link
+// with class="link", data-link="A B" (the smaller number first) and
+// data-steps="K", crossed by a tick mark per step up to 10, with the number
+// of steps written beside longer links and links of 0 steps; a legend of
+// circle sizes. Groups of class lines, step-numbers, circles, labels and
+// legend hold those parts. The layout (network_drawing.h) works in integers
+// only, so equal input gives equal bytes under every build; no two circles
+// overlap, whatever the number of haplotypes. Only writes: the caller
+// checks the stream with ferror.
+void WriteNetworkSvg(FILE* file, const NetworkPicture* picture);
+
 #endif

@@ -1,0 +1,98 @@
+// What the network picture is built from: integer geometry, the layout of
+// the circles and the escaping of text for XML. Private to src/output and
+// its tests.
+//
+// Lengths are integers in tenths of a pixel and angles integers in
+// 1/65536 of a turn; nothing here uses floating point, so a layout is the
+// same under every build and optimisation level.
+#ifndef TARVELLO_NETWORK_DRAWING_H
+#define TARVELLO_NETWORK_DRAWING_H
+
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+struct NetworkLink;
+
+const long long FULL_TURN = 65536;
+// Sine and cosine are returned scaled by this (16 fraction bits).
+const long long TRIG_ONE = 65536;
+
+struct NetworkPoint {
+    long long x, y;
+};
+
+// network_geometry.cpp
+// floor(sqrt(n)) for n >= 0.
+long long IntegerSquareRoot(long long n);
+// Sine and cosine of angle / FULL_TURN turns, times TRIG_ONE, to within 1.
+long long TurnSine(long long angle);
+long long TurnCosine(long long angle);
+// n / d rounded half away from zero, for d > 0.
+long long RoundedDivide(long long n, long long d);
+
+// circle_grid.cpp
+// Circles binned in square cells, so that the layout finds the circles near
+// each other, or near a line, without testing every pair. A circle is
+// listed in every cell that its bounding square, grown by reach on every
+// side, touches.
+struct CircleGrid {
+    long long cellSize, originX, originY, columns, rows;
+    long long reach;
+    std::vector<int> start;  // cell k lists circles[start[k] .. start[k + 1] - 1], ascending
+    std::vector<int> circles;
+    std::vector<int> seen;  // for CirclesNearSegment
+    int seenMark;
+};
+CircleGrid BinCircles(const std::vector<NetworkPoint>& point, const std::vector<long long>& radius, long long reach);
+// The pairs (a < b) whose grown squares overlap, each once, in an order
+// fixed by the positions.
+std::vector<std::pair<int, int>> NearPairs(const CircleGrid& grid, const std::vector<NetworkPoint>& point,
+                                           const std::vector<long long>& radius);
+// Each once, in an order fixed by the positions: every circle whose grown
+// square the segment crosses, and others listed in the cells it passes.
+std::vector<int> CirclesNearSegment(CircleGrid* grid, NetworkPoint from, NetworkPoint to);
+
+// network_layout.cpp
+// The radius of a circle of frequency 1, chosen from the largest frequency
+// so that large haplotypes stay within reason and small ones hold a label.
+long long UnitRadius(int largestFrequency);
+// Area proportional to frequency: unitRadius * sqrt(frequency).
+long long CircleRadius(long long unitRadius, int frequency);
+// The length a link of this many steps should show between its circles.
+long long VisibleLinkLength(int steps);
+
+// Centres for count circles of the given radii joined by the links (a, b
+// positions 0 .. count - 1), component by component, the components then
+// on shelves left to right:
+// 1. The spanning tree of the shortest links hangs from its centroid; each
+//    subtree gets a wedge around its parent with an angle proportional to
+//    the widths of its circles (between an eighth and a half turn), the
+//    shortest links in the middle of the wedge and siblings that a link
+//    outside the tree joins side by side; children stand on one or more
+//    arcs far enough out for their circles and the lines that pass.
+// 2. A hundred force steps, each a circle's move capped by a bound that
+//    shrinks from step to step: links pull towards their lengths, circles
+//    closer than a gap push apart, circles too near a line move off it.
+//    Near pairs come from a grid of cells, so a step costs about the
+//    number of circles and links, not its square.
+// 3. SeparateCircles, so that no two circles overlap.
+// 4. A component taller than wide turns a quarter turn.
+const long long MIN_CIRCLE_GAP = 40;
+std::vector<NetworkPoint> LayOutNetwork(int count, const long long* radius, const NetworkLink* links, int linkCount);
+// The last pass of the layout on its own: moves circles apart until no two
+// are closer than their radii and MIN_CIRCLE_GAP, in a bounded number of
+// passes of pair by pair moves; of a pair still too close after them, one
+// circle moves to the nearest free spot around it.
+void SeparateCircles(const std::vector<long long>& radius, std::vector<NetworkPoint>* point);
+
+// xml_text.cpp
+// Writes text as XML character data, fit for element content and quoted
+// attribute values: & < > " ' as entities, bytes that do not form valid
+// UTF-8 and characters that XML 1.0 does not allow (control characters
+// but tab, line feed and carriage return, U+FFFE, U+FFFF) as U+FFFD; tab,
+// line feed and carriage return as U+FFFD too, so that a title stays one
+// line.
+void WriteXmlText(FILE* file, const char* text);
+
+#endif

@@ -1,0 +1,331 @@
+// The network picture as SVG 1.1: title, links with their tick marks,
+// circles with their labels, and the legend. Lengths in tenths of a pixel,
+// written as decimals.
+#include "analysis/analysis.h"
+#include "output/network_drawing.h"
+#include "output/output.h"
+
+#include <algorithm>
+
+namespace {
+
+const long long MARGIN = 200;
+const long long TITLE_SIZE = 160, SUBTITLE_SIZE = 120, LEGEND_SIZE = 110, STEPS_SIZE = 100;
+const long long TITLE_HEIGHT = 600;  // both title lines and the space below them
+const long long LEGEND_GAP = 300;    // between the network and the legend
+const long long TICK_HALF = 55;
+const long long LABEL_SIZE_HIGH = 130, LABEL_SIZE_LOW = 70;
+const int MOST_TICKS = 10;
+const char* const LINK_COLOUR = "#4d4d4d";
+const char* const FILL_COLOUR = "#9ecae1";
+const char* const EDGE_COLOUR = "#2c6a9e";
+const char* const FONT = "Helvetica, Arial, sans-serif";
+
+void PrintTenths(FILE* file, long long value) {
+    if (value < 0) {
+        fputc('-', file);
+        value = -value;
+    }
+    if (value % 10 == 0)
+        fprintf(file, "%lld", value / 10);
+    else
+        fprintf(file, "%lld.%lld", value / 10, value % 10);
+}
+
+// "name="value"" with value in tenths, after a blank.
+void PrintLength(FILE* file, const char* name, long long value) {
+    fprintf(file, " %s=\"", name);
+    PrintTenths(file, value);
+    fputc('"', file);
+}
+
+int DigitCount(long long n) {
+    int digits = 1;
+    for (n = n < 0 ? -n : n; n >= 10; n /= 10) digits++;
+    return digits;
+}
+
+// Text width guessed from the characters: 0.6 of the font size each, about
+// the mean of a sans-serif face; continuation bytes of UTF-8 do not count.
+long long TextWidth(const char* text, long long fontSize) {
+    long long characters = 0;
+    for (const unsigned char* s = (const unsigned char*)text; *s != 0; s++)
+        if ((*s & 0xC0) != 0x80) characters++;
+    return characters * fontSize * 6 / 10;
+}
+
+// The frequencies the legend shows: the largest, then rounder values each
+// at most a quarter of the one before, down to 1.
+std::vector<int> LegendFrequencies(int largest) {
+    static const int ROUND[] = {500, 200, 100, 50, 20, 10, 5, 2};
+    std::vector<int> shown = {largest};
+    for (int value : ROUND)
+        if (value * 4 <= shown.back()) shown.push_back(value);
+    if (shown.back() != 1) shown.push_back(1);
+    std::reverse(shown.begin(), shown.end());
+    return shown;
+}
+
+// The legend, measured from its top left corner: the circles of the chosen
+// frequencies nested on one bottom point, each labelled at the height of
+// its top (labels pushed down where they would touch), then a sample link
+// with a tick and one with a number.
+struct Legend {
+    std::vector<int> frequencies;  // largest first
+    std::vector<long long> radius;
+    std::vector<long long> labelY;
+    long long circleX, circleBottom, labelX;
+    long long tickY, numberY, notesX;
+    long long width, height;
+};
+
+const char* const LEGEND_HEADING = "Sequences per haplotype";
+const char* const TICK_NOTE = "one tick mark per differing site";
+const char* const NUMBER_NOTE = "more than 10: the number of sites";
+const long long SAMPLE_LINE = 300;
+
+Legend MeasureLegend(long long unitRadius, int largestFrequency) {
+    Legend legend;
+    legend.frequencies = LegendFrequencies(largestFrequency);
+    std::reverse(legend.frequencies.begin(), legend.frequencies.end());
+    for (int f : legend.frequencies) legend.radius.push_back(CircleRadius(unitRadius, f));
+    const long long largest = legend.radius[0];
+    const long long circlesTop = LEGEND_SIZE + 120;
+    legend.circleX = largest;
+    legend.circleBottom = circlesTop + 2 * largest;
+    legend.labelX = 2 * largest + 120;
+    long long lowest = 0, widestLabel = 0;
+    for (size_t k = 0; k < legend.radius.size(); k++) {
+        // A label's middle at its circle's top, or a line below the one before.
+        long long y = legend.circleBottom - 2 * legend.radius[k];
+        if (k > 0) y = std::max(y, legend.labelY[k - 1] + LEGEND_SIZE * 12 / 10);
+        legend.labelY.push_back(y);
+        lowest = std::max(lowest, y + LEGEND_SIZE / 2);
+        widestLabel = std::max(widestLabel, (long long)DigitCount(legend.frequencies[k]) * LEGEND_SIZE * 6 / 10);
+    }
+    legend.tickY = std::max(legend.circleBottom, lowest) + 250;
+    legend.numberY = legend.tickY + 250;
+    legend.notesX = SAMPLE_LINE + 100;
+    legend.width =
+        std::max(std::max(TextWidth(LEGEND_HEADING, LEGEND_SIZE), legend.labelX + widestLabel),
+                 legend.notesX + std::max(TextWidth(TICK_NOTE, LEGEND_SIZE), TextWidth(NUMBER_NOTE, LEGEND_SIZE)));
+    legend.height = legend.numberY + LEGEND_SIZE;
+    return legend;
+}
+
+void WriteTitle(FILE* file, const NetworkPicture* picture) {
+    fprintf(file, "<text x=\"%lld\" y=\"%lld\" font-size=\"%lld\" font-weight=\"bold\">Haplotype network of ",
+            MARGIN / 10, (MARGIN + TITLE_SIZE) / 10, TITLE_SIZE / 10);
+    WriteXmlText(file, picture->inputName);
+    fprintf(file, "</text>\n<text x=\"%lld\" y=\"%lld\" font-size=\"%lld\" fill=\"#333333\">", MARGIN / 10,
+            (MARGIN + TITLE_SIZE + 100 + SUBTITLE_SIZE) / 10, SUBTITLE_SIZE / 10);
+    fprintf(file, "%d sequences, %d sites, %d variable sites, %d haplotypes</text>\n", picture->sequences,
+            picture->sites, picture->variableSites, picture->haplotypeCount);
+}
+
+// The point at distance along from a towards b, length being |ab|, moved
+// sideways by across (to the left of the direction of travel in page
+// coordinates, where y grows downwards).
+NetworkPoint AlongLine(NetworkPoint a, NetworkPoint b, long long length, long long along, long long across) {
+    const long long ux = b.x - a.x, uy = b.y - a.y;
+    return {a.x + RoundedDivide(ux * along + uy * across, length),
+            a.y + RoundedDivide(uy * along - ux * across, length)};
+}
+
+// " M x1 y1 L x2 y2" in a path's data.
+void WriteSegment(FILE* file, long long x1, long long y1, long long x2, long long y2) {
+    fputs(" M", file);
+    PrintTenths(file, x1);
+    fputc(' ', file);
+    PrintTenths(file, y1);
+    fputs(" L", file);
+    PrintTenths(file, x2);
+    fputc(' ', file);
+    PrintTenths(file, y2);
+}
+
+void WriteLinks(FILE* file, const NetworkPicture* picture, const std::vector<NetworkPoint>& at,
+                const std::vector<long long>& radius) {
+    fprintf(file, "<g class=\"lines\" stroke=\"%s\" stroke-width=\"1.5\" stroke-linecap=\"round\" fill=\"none\">\n",
+            LINK_COLOUR);
+    for (int k = 0; k < picture->linkCount; k++) {
+        const NetworkLink& link = picture->links[k];
+        const NetworkPoint a = at[link.a], b = at[link.b];
+        const int first = picture->haplotypes[link.a].number, second = picture->haplotypes[link.b].number;
+        fprintf(file, "<line class=\"link\" data-link=\"%d %d\" data-steps=\"%d\"", std::min(first, second),
+                std::max(first, second), link.steps);
+        PrintLength(file, "x1", a.x);
+        PrintLength(file, "y1", a.y);
+        PrintLength(file, "x2", b.x);
+        PrintLength(file, "y2", b.y);
+        fputs("/>\n", file);
+        const long long length = IntegerSquareRoot((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
+        if (link.steps < 1 || link.steps > MOST_TICKS || length == 0) continue;
+        // Ticks spread evenly over the part of the line between the circles.
+        const long long start = radius[link.a], shown = std::max(length - radius[link.a] - radius[link.b], 0LL);
+        fputs("<path d=\"", file);
+        for (int t = 1; t <= link.steps; t++) {
+            const long long along = start + shown * t / (link.steps + 1);
+            const NetworkPoint p = AlongLine(a, b, length, along, TICK_HALF);
+            const NetworkPoint q = AlongLine(a, b, length, along, -TICK_HALF);
+            WriteSegment(file, p.x, p.y, q.x, q.y);
+        }
+        fputs("\"/>\n", file);
+    }
+    fputs("</g>\n", file);
+}
+
+// The number of steps beside links that carry no ticks: halfway between the
+// circles, on the side above the line, over a white outline drawn first so
+// that it reads across other lines.
+void WriteStepNumbers(FILE* file, const NetworkPicture* picture, const std::vector<NetworkPoint>& at,
+                      const std::vector<long long>& radius) {
+    fprintf(file, "<g class=\"step-numbers\" font-size=\"%lld\" text-anchor=\"middle\" fill=\"%s\">\n", STEPS_SIZE / 10,
+            LINK_COLOUR);
+    for (int k = 0; k < picture->linkCount; k++) {
+        const NetworkLink& link = picture->links[k];
+        if (link.steps >= 1 && link.steps <= MOST_TICKS) continue;
+        NetworkPoint a = at[link.a], b = at[link.b];
+        long long ra = radius[link.a], rb = radius[link.b];
+        // Travelling left to right puts "left of the direction" above.
+        if (b.x < a.x || (b.x == a.x && b.y < a.y)) std::swap(a, b), std::swap(ra, rb);
+        const long long length = IntegerSquareRoot((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
+        if (length == 0) continue;
+        const long long middle = ra + std::max(length - ra - rb, 0LL) / 2;
+        const NetworkPoint p = AlongLine(a, b, length, middle, 40 + STEPS_SIZE / 2);
+        for (int pass = 0; pass < 2; pass++) {
+            fputs(pass == 0 ? "<text stroke=\"#ffffff\" stroke-width=\"3\" stroke-linejoin=\"round\"" : "<text", file);
+            PrintLength(file, "x", p.x);
+            PrintLength(file, "y", p.y + STEPS_SIZE * 35 / 100);
+            fprintf(file, ">%d</text>\n", link.steps);
+        }
+    }
+    fputs("</g>\n", file);
+}
+
+void WriteCircles(FILE* file, const NetworkPicture* picture, const std::vector<NetworkPoint>& at,
+                  const std::vector<long long>& radius) {
+    fprintf(file, "<g class=\"circles\" fill=\"%s\" stroke=\"%s\" stroke-width=\"1.2\">\n", FILL_COLOUR, EDGE_COLOUR);
+    for (int h = 0; h < picture->haplotypeCount; h++) {
+        fprintf(file, "<circle class=\"haplotype\" data-haplotype=\"%d\" data-frequency=\"%d\"",
+                picture->haplotypes[h].number, picture->haplotypes[h].frequency);
+        PrintLength(file, "cx", at[h].x);
+        PrintLength(file, "cy", at[h].y);
+        PrintLength(file, "r", radius[h]);
+        fputs("/>\n", file);
+    }
+    fputs("</g>\n<g class=\"labels\" text-anchor=\"middle\" fill=\"#0b2740\">\n", file);
+    for (int h = 0; h < picture->haplotypeCount; h++) {
+        // As large as fits across the circle, within bounds.
+        const int number = picture->haplotypes[h].number;
+        const long long size =
+            std::min(LABEL_SIZE_HIGH, std::max(LABEL_SIZE_LOW, radius[h] * 8 / (3 * DigitCount(number))));
+        fputs("<text", file);
+        PrintLength(file, "x", at[h].x);
+        PrintLength(file, "y", at[h].y + size * 35 / 100);
+        PrintLength(file, "font-size", size);
+        fprintf(file, ">%d</text>\n", number);
+    }
+    fputs("</g>\n", file);
+}
+
+void WriteLegend(FILE* file, const Legend& legend, long long x, long long y) {
+    fprintf(file, "<g class=\"legend\" font-size=\"%lld\">\n<text", LEGEND_SIZE / 10);
+    PrintLength(file, "x", x);
+    PrintLength(file, "y", y + LEGEND_SIZE);
+    fprintf(file, " font-weight=\"bold\">%s</text>\n", LEGEND_HEADING);
+    fprintf(file, "<g class=\"legend-sizes\">\n<g fill=\"%s\" stroke=\"%s\" stroke-width=\"1.2\">\n", FILL_COLOUR,
+            EDGE_COLOUR);
+    for (size_t k = 0; k < legend.radius.size(); k++) {
+        fputs("<circle", file);
+        PrintLength(file, "cx", x + legend.circleX);
+        PrintLength(file, "cy", y + legend.circleBottom - legend.radius[k]);
+        PrintLength(file, "r", legend.radius[k]);
+        fputs("/>\n", file);
+    }
+    fputs("</g>\n<path stroke=\"#7f7f7f\" stroke-width=\"0.8\" fill=\"none\" d=\"", file);
+    for (size_t k = 0; k < legend.radius.size(); k++)
+        WriteSegment(file, x + legend.circleX, y + legend.circleBottom - 2 * legend.radius[k], x + legend.labelX - 40,
+                     y + legend.labelY[k]);
+    fputs("\"/>\n", file);
+    for (size_t k = 0; k < legend.radius.size(); k++) {
+        fputs("<text", file);
+        PrintLength(file, "x", x + legend.labelX);
+        PrintLength(file, "y", y + legend.labelY[k] + LEGEND_SIZE * 35 / 100);
+        fprintf(file, ">%d</text>\n", legend.frequencies[k]);
+    }
+    // A link of one step and a link of more than ten, as the network draws
+    // them.
+    fprintf(file,
+            "</g>\n<g class=\"legend-steps\">\n<path stroke=\"%s\" stroke-width=\"1.5\" stroke-linecap=\"round\" d=\"",
+            LINK_COLOUR);
+    WriteSegment(file, x, y + legend.tickY, x + SAMPLE_LINE, y + legend.tickY);
+    WriteSegment(file, x + SAMPLE_LINE / 2, y + legend.tickY - TICK_HALF, x + SAMPLE_LINE / 2,
+                 y + legend.tickY + TICK_HALF);
+    WriteSegment(file, x, y + legend.numberY, x + SAMPLE_LINE, y + legend.numberY);
+    fputs("\"/>\n<text", file);
+    PrintLength(file, "x", x + SAMPLE_LINE / 2);
+    PrintLength(file, "y", y + legend.numberY - 40);
+    PrintLength(file, "font-size", STEPS_SIZE);
+    fprintf(file, " text-anchor=\"middle\" fill=\"%s\">12</text>\n<text", LINK_COLOUR);
+    PrintLength(file, "x", x + legend.notesX);
+    PrintLength(file, "y", y + legend.tickY + LEGEND_SIZE * 35 / 100);
+    fprintf(file, ">%s</text>\n<text", TICK_NOTE);
+    PrintLength(file, "x", x + legend.notesX);
+    PrintLength(file, "y", y + legend.numberY + LEGEND_SIZE * 35 / 100);
+    fprintf(file, ">%s</text>\n</g>\n</g>\n", NUMBER_NOTE);
+}
+
+}  // namespace
+
+void WriteNetworkSvg(FILE* file, const NetworkPicture* picture) {
+    const int count = picture->haplotypeCount;
+    int largestFrequency = 1;
+    for (int h = 0; h < count; h++) largestFrequency = std::max(largestFrequency, picture->haplotypes[h].frequency);
+    const long long unitRadius = UnitRadius(largestFrequency);
+    std::vector<long long> radius(count);
+    for (int h = 0; h < count; h++) radius[h] = CircleRadius(unitRadius, picture->haplotypes[h].frequency);
+    std::vector<NetworkPoint> at = LayOutNetwork(count, radius.data(), picture->links, picture->linkCount);
+
+    // The network's extent: circles, and room for the step numbers above
+    // any line.
+    long long left = 0, right = 0, top = 0, bottom = 0;
+    for (int h = 0; h < count; h++) {
+        if (h == 0 || at[h].x - radius[h] < left) left = at[h].x - radius[h];
+        if (h == 0 || at[h].x + radius[h] > right) right = at[h].x + radius[h];
+        if (h == 0 || at[h].y - radius[h] < top) top = at[h].y - radius[h];
+        if (h == 0 || at[h].y + radius[h] > bottom) bottom = at[h].y + radius[h];
+    }
+    const long long labelRoom = 40 + STEPS_SIZE * 3 / 2;
+    left -= labelRoom, right += labelRoom, top -= labelRoom, bottom += labelRoom;
+
+    const Legend legend = MeasureLegend(unitRadius, largestFrequency);
+    const long long titleWidth =
+        std::max(TITLE_SIZE * 22 * 6 / 10 + TextWidth(picture->inputName, TITLE_SIZE), SUBTITLE_SIZE * 60 * 6 / 10);
+    const long long contentWidth = std::max(right - left + LEGEND_GAP + legend.width, titleWidth);
+    const long long contentHeight = std::max(bottom - top, legend.height);
+    // Whole pixels for the page.
+    const long long width = (2 * MARGIN + contentWidth + 9) / 10 * 10;
+    const long long height = (2 * MARGIN + TITLE_HEIGHT + contentHeight + 9) / 10 * 10;
+    for (NetworkPoint& p : at) {
+        p.x += MARGIN - left;
+        p.y += MARGIN + TITLE_HEIGHT - top;
+    }
+
+    fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", file);
+    fprintf(file,
+            "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"%lld\" height=\"%lld\" "
+            "viewBox=\"0 0 %lld %lld\" font-family=\"%s\">\n",
+            width / 10, height / 10, width / 10, height / 10, FONT);
+    fputs("<title>Haplotype network of ", file);
+    WriteXmlText(file, picture->inputName);
+    fprintf(file, "</title>\n<desc>Minimum spanning network of %d haplotypes with %d links</desc>\n", count,
+            picture->linkCount);
+    fprintf(file, "<rect x=\"0\" y=\"0\" width=\"%lld\" height=\"%lld\" fill=\"#ffffff\"/>\n", width / 10, height / 10);
+    WriteTitle(file, picture);
+    WriteLinks(file, picture, at, radius);
+    WriteStepNumbers(file, picture, at, radius);
+    WriteCircles(file, picture, at, radius);
+    WriteLegend(file, legend, MARGIN + (right - left) + LEGEND_GAP, MARGIN + TITLE_HEIGHT);
+    fputs("</svg>\n", file);
+}

@@ -1,0 +1,126 @@
+// Distance tables and network pictures for the network tests.
+#include "network_fixtures.h"
+
+#include "analysis/analysis.h"
+#include "output/output.h"
+
+#include <algorithm>
+#include <cstdio>
+
+DistanceTable TableOfSize(int count) {
+    DistanceTable table;
+    table.count = count;
+    table.rows.assign(count, std::vector<int>(count, 0));
+    return table;
+}
+
+std::vector<const int*> RowPointers(const DistanceTable& table) {
+    std::vector<const int*> rows;
+    for (const std::vector<int>& row : table.rows) rows.push_back(row.data());
+    return rows;
+}
+
+DistanceTable TableFromRows(const std::vector<std::vector<int>>& rows) { return {(int)rows.size(), rows}; }
+
+DistanceTable RandomTreeTable(std::mt19937* random, int count, int sites, int mostMutations) {
+    std::vector<std::vector<char>> sequences;
+    std::uniform_int_distribution<int> site(0, sites - 1), mutations(1, mostMutations);
+    sequences.push_back(std::vector<char>(sites, 0));
+    for (int i = 1; i < count; i++) {
+        // Later haplotypes descend more often from the recent ones, which
+        // gives chains as well as bushes.
+        std::uniform_int_distribution<int> earlier(i / 2, i - 1), any(0, i - 1);
+        const int parent = (*random)() % 2 == 0 ? earlier(*random) : any(*random);
+        // A change can undo an earlier one; a sequence met before is
+        // drawn again, since haplotypes differ.
+        std::vector<char> sequence;
+        do {
+            sequence = sequences[parent];
+            for (int m = mutations(*random); m > 0; m--) sequence[site(*random)] ^= 1;
+        } while (std::find(sequences.begin(), sequences.end(), sequence) != sequences.end());
+        sequences.push_back(sequence);
+    }
+    DistanceTable table = TableOfSize(count);
+    for (int i = 0; i < count; i++)
+        for (int j = 0; j < count; j++) {
+            int differ = 0;
+            for (int k = 0; k < sites; k++) differ += sequences[i][k] != sequences[j][k];
+            table.rows[i][j] = differ;
+        }
+    return table;
+}
+
+DistanceTable StarTable(std::mt19937* random, int count) {
+    // Distances to the centre; a satellite of a satellite adds its own step.
+    std::vector<int> parent(count, 0), depth(count, 0), step(count, 0);
+    std::uniform_int_distribution<int> oneOrTwo(1, 2);
+    for (int i = 1; i < count; i++) {
+        std::uniform_int_distribution<int> earlier(1, i - 1);
+        parent[i] = (i > 3 && (*random)() % 4 == 0) ? earlier(*random) : 0;
+        step[i] = oneOrTwo(*random);
+        depth[i] = depth[parent[i]] + step[i];
+    }
+    DistanceTable table = TableOfSize(count);
+    for (int i = 0; i < count; i++)
+        for (int j = 0; j < count; j++) {
+            // Up from both to the common ancestor.
+            int a = i, b = j, d = 0;
+            while (a != b) {
+                if (a > b)
+                    d += step[a], a = parent[a];
+                else
+                    d += step[b], b = parent[b];
+            }
+            table.rows[i][j] = d;
+        }
+    return table;
+}
+
+DistanceTable ChainTable(const std::vector<int>& steps) {
+    const int count = (int)steps.size() + 1;
+    std::vector<int> position(count, 0);
+    for (int i = 1; i < count; i++) position[i] = position[i - 1] + steps[i - 1];
+    DistanceTable table = TableOfSize(count);
+    for (int i = 0; i < count; i++)
+        for (int j = 0; j < count; j++)
+            table.rows[i][j] = position[i] > position[j] ? position[i] - position[j] : position[j] - position[i];
+    return table;
+}
+
+std::vector<int> SkewedFrequencies(std::mt19937* random, int count) {
+    std::vector<int> frequencies;
+    std::uniform_int_distribution<int> draw(0, 99);
+    for (int i = 0; i < count; i++) {
+        const int d = draw(*random);
+        frequencies.push_back(d < 70 ? 1 : d < 90 ? 2 + d % 3 : d < 98 ? 5 + d % 10 : 20 + d);
+    }
+    return frequencies;
+}
+
+std::string NetworkSvgOf(const DistanceTable& table, const std::vector<int>& frequencies, const std::string& name,
+                         std::vector<NetworkLink>* links) {
+    std::vector<NetworkLink> network = MinimumSpanningNetwork(RowPointers(table).data(), table.count);
+    std::vector<NetworkHaplotype> haplotypes;
+    int sequences = 0;
+    for (int i = 0; i < table.count; i++) {
+        haplotypes.push_back({i + 1, frequencies[i]});
+        sequences += frequencies[i];
+    }
+    int sites = 0;
+    for (const std::vector<int>& row : table.rows)
+        for (int d : row) sites = d > sites ? d : sites;
+    NetworkPicture picture = {name.c_str(), sequences,         sites * 4,      sites,
+                              table.count,  haplotypes.data(), network.data(), (int)network.size()};
+    FILE* stream = tmpfile();
+    if (stream == nullptr) return "";
+    WriteNetworkSvg(stream, &picture);
+    fflush(stream);
+    rewind(stream);
+    std::string text;
+    char chunk[4096];
+    size_t got;
+    while ((got = fread(chunk, 1, sizeof chunk, stream)) > 0) text.append(chunk, got);
+    fclose(stream);
+    if (links != nullptr) *links = network;
+    return text;
+}
