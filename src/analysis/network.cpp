@@ -24,20 +24,22 @@ int FindSet(std::vector<int>* parent, int x) {
 // The pairs (a < b) of the table in increasing distance, a then b within
 // one distance. Distances are site counts, so a bucket per distance is
 // cheap; a table with a wider range than it has pairs is sorted instead.
-std::vector<TablePair> PairsByDistance(const int* const* distance, int count) {
+std::vector<TablePair> PairsByDistance(const int* distance, int count) {
     const long long pairCount = (long long)count * (count - 1) / 2;
-    int least = distance[0][1], most = distance[0][1];
-    for (int a = 0; a < count; a++)
+    int least = distance[1], most = distance[1];
+    for (int a = 0; a < count; a++) {
+        const int* row = distance + (size_t)a * count;
         for (int b = a + 1; b < count; b++) {
-            least = std::min(least, distance[a][b]);
-            most = std::max(most, distance[a][b]);
+            least = std::min(least, row[b]);
+            most = std::max(most, row[b]);
         }
+    }
     std::vector<TablePair> pairs((size_t)pairCount);
     const long long range = (long long)most - least + 1;
     if (range > pairCount) {
         size_t k = 0;
         for (int a = 0; a < count; a++)
-            for (int b = a + 1; b < count; b++) pairs[k++] = {a, b, distance[a][b]};
+            for (int b = a + 1; b < count; b++) pairs[k++] = {a, b, distance[(size_t)a * count + b]};
         std::sort(pairs.begin(), pairs.end(), [](const TablePair& x, const TablePair& y) {
             if (x.steps != y.steps) return x.steps < y.steps;
             return x.a != y.a ? x.a < y.a : x.b < y.b;
@@ -46,11 +48,11 @@ std::vector<TablePair> PairsByDistance(const int* const* distance, int count) {
     }
     std::vector<long long> start((size_t)range + 1, 0);
     for (int a = 0; a < count; a++)
-        for (int b = a + 1; b < count; b++) start[(size_t)(distance[a][b] - least) + 1]++;
+        for (int b = a + 1; b < count; b++) start[(size_t)(distance[(size_t)a * count + b] - least) + 1]++;
     for (size_t d = 1; d < start.size(); d++) start[d] += start[d - 1];
     for (int a = 0; a < count; a++)
         for (int b = a + 1; b < count; b++) {
-            const int d = distance[a][b];
+            const int d = distance[(size_t)a * count + b];
             pairs[(size_t)start[(size_t)(d - least)]++] = {a, b, d};
         }
     return pairs;
@@ -58,7 +60,7 @@ std::vector<TablePair> PairsByDistance(const int* const* distance, int count) {
 
 }  // namespace
 
-std::vector<NetworkLink> MinimumSpanningNetwork(const int* const* distance, int count) {
+std::vector<NetworkLink> MinimumSpanningNetwork(const int* distance, int count) {
     std::vector<NetworkLink> links;
     if (count < 2) return links;
     const std::vector<TablePair> pairs = PairsByDistance(distance, count);

@@ -33,9 +33,18 @@ struct SequenceRecord;
 // a NEXUS reading loses its quotes ('' is one quote). out has NAME_SIZE bytes.
 void PlainName(const SequenceRecord* record, char* out);
 
-// Writes the haplotype file and, with -t, the table, through the output
-// files below: a file that cannot be created or written ends the run, and
-// every older file of those names then stays as it was.
+// The network picture of -w (network_file.cpp): the minimum spanning
+// network (analysis.h) of the haplotypes, numbered and with the frequencies
+// of the report, from the distances of their representatives counted in
+// full under the run's settings (CountRepresentativeDistances), drawn by
+// WriteNetworkSvg below with the input path and the run's counts in its
+// title. After FindHaplotypes. Only writes: the caller checks the stream.
+void WriteHaplotypeNetwork(FILE* file);
+
+// Writes the haplotype file, with -t the table and with -w the network
+// picture, in that order, through the output files below: a file that
+// cannot be created or written ends the run, and every older file of those
+// names then stays as it was.
 void WriteOutputFiles();
 
 // Output files (output_files.cpp): every file the run writes goes through

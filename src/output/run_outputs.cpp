@@ -1,6 +1,7 @@
-// The files a run writes after its report: the haplotype file and, with -t,
-// the membership table. They are opened together and renamed into place
-// together, so that a failure in one leaves every older file as it was.
+// The files a run writes after its report: the haplotype file, with -t the
+// membership table and with -w the network picture. They are opened
+// together and renamed into place together, so that a failure in one leaves
+// every older file as it was.
 #include "output/output.h"
 #include "run/run.h"
 
@@ -9,8 +10,13 @@ void WriteOutputFiles() {
     int count = 0;
     files[count++] = {HaplotypeFileName(), "cannot create haplotype file", "cannot write haplotype file", nullptr,
                       nullptr, nullptr};
+    const int table = count;
     if (run.settings.writeTable)
         files[count++] = {run.tableFile, "cannot create table file", "cannot write table file", nullptr, nullptr, nullptr};
+    const int network = count;
+    if (run.settings.drawNetwork)
+        files[count++] = {run.networkFile, "cannot create network file", "cannot write network file", nullptr, nullptr,
+                          nullptr};
     OpenOutputFiles(files, count);
 
     FILE* haplotypes = files[0].stream;
@@ -20,7 +26,8 @@ void WriteOutputFiles() {
         WriteHaplotypesNexus(haplotypes);
     else
         WriteHaplotypesPhylip(haplotypes);
-    if (run.settings.writeTable) WriteMembershipTable(files[1].stream);
+    if (run.settings.writeTable) WriteMembershipTable(files[table].stream);
+    if (run.settings.drawNetwork) WriteHaplotypeNetwork(files[network].stream);
 
     CommitOutputFiles(files, count);
 }

@@ -45,7 +45,8 @@ void PrintProcessingTime(float seconds) {
 
 // The haplotype file name is the input path followed by ".haps", whatever
 // the format, or the path given with -o; only the buffer of the chosen
-// format is formed. The table's name is the haplotype file's + ".tsv".
+// format is formed. The table's name is the haplotype file's + ".tsv", the
+// network picture's the haplotype file's + ".svg".
 void FormHaplotypeFileName() {
     const char* base = run.settings.outputPath != nullptr ? run.settings.outputPath : run.infile;
     const char* suffix = run.settings.outputPath != nullptr ? "" : ".haps";
@@ -66,6 +67,11 @@ void FormHaplotypeFileName() {
         strcpy(run.tableFile, name);
         strcat(run.tableFile, ".tsv");
     }
+    if (run.settings.drawNetwork) {
+        run.networkFile = AllocateCharVector((long long)(strlen(name) + strlen(".svg") + 1), "networkFile");
+        strcpy(run.networkFile, name);
+        strcat(run.networkFile, ".svg");
+    }
 }
 
 const char* HaplotypeFileName() {
@@ -83,6 +89,7 @@ void SetDefaultSettings() {
     run.settings.exportFasta = 0;
     run.settings.writeTable = 0;
     run.settings.outputPath = nullptr;
+    run.settings.drawNetwork = 0;
     run.hasWarnings = 0;
 }
 

@@ -68,6 +68,10 @@ void ReadArguments(int argc, char** argv) {
                 settings->outputPath = argument + 2;
                 fprintf(err, "\nThe haplotype file will be written to %s\n", settings->outputPath);
                 break;
+            case 'w':
+                settings->drawNetwork = 1;
+                fprintf(err, "\nThe haplotype network will be drawn\n");
+                break;
             case 'p':
                 settings->printAlignment = 1;
                 break;
@@ -126,6 +130,8 @@ void PrintCommandHelp(FILE* stream) {
             "  -f        write the haplotype file in FASTA format, with whole names\n"
             "  -t        also write a table of the haplotypes and their sequences\n"
             "            (tab-separated) to the haplotype file's name + .tsv\n"
+            "  -w        also draw the network of the haplotypes (minimum spanning\n"
+            "            network, SVG) to the haplotype file's name + .svg\n"
             "  -o<path>  write the haplotype file to path instead of infile.haps\n"
             "  -p        print the alignment as read on standard error\n"
             "  -?        print the short help text on standard error and go on\n"

@@ -32,6 +32,7 @@ struct RunSettings {
     int exportFasta;       // 0; -f sets 1 (and exportNexus 0): of -f and -n the later decides
     int writeTable;        // 0; -t sets 1
     const char* outputPath;  // null; -o<path>: the haplotype file's path instead of the input path + ".haps"
+    int drawNetwork;         // 0; -w sets 1
 };
 
 struct RunState {
@@ -47,6 +48,7 @@ struct RunState {
     char* outfileNex;    // driver: haplotype file name when NEXUS is written, else null
     char* outfileFasta;  // driver: haplotype file name when FASTA is written, else null
     char* tableFile;     // driver: the membership table's name (the haplotype file's + ".tsv") with -t, else null
+    char* networkFile;   // driver: the network picture's name (the haplotype file's + ".svg") with -w, else null
 
     SequenceRecord* alignment;  // ReadAlignment
     int ntaxa;                  // driver, from the alignment
@@ -73,8 +75,9 @@ struct RunState {
 
     float clockStart;  // driver: milliseconds since the process began
 
-    // driver: what the run is building, the label of the allocation
-    // message when a request of the standard library fails; null: "runState".
+    // driver (and WriteHaplotypeNetwork while it works): what the run is
+    // building, the label of the allocation message when a request of the
+    // standard library fails; null: "runState".
     const char* libraryLabel;
 };
 
@@ -89,7 +92,8 @@ void OpenInputFile(int argc, char** argv);
 // The settings a run starts with, before ReadArguments; no warnings yet.
 void SetDefaultSettings();
 // Forms the haplotype file name of the chosen format: the input path +
-// ".haps", or the path of -o; and the table's name when one is written.
+// ".haps", or the path of -o; and the names of the table and the network
+// picture when they are written.
 void FormHaplotypeFileName();
 // The haplotype file name of the chosen format.
 const char* HaplotypeFileName();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <tuple>
 
 DistanceTable TableOfSize(int count) {
     DistanceTable table;
@@ -14,10 +15,10 @@ DistanceTable TableOfSize(int count) {
     return table;
 }
 
-std::vector<const int*> RowPointers(const DistanceTable& table) {
-    std::vector<const int*> rows;
-    for (const std::vector<int>& row : table.rows) rows.push_back(row.data());
-    return rows;
+std::vector<int> FlatTable(const DistanceTable& table) {
+    std::vector<int> flat;
+    for (const std::vector<int>& row : table.rows) flat.insert(flat.end(), row.begin(), row.end());
+    return flat;
 }
 
 DistanceTable TableFromRows(const std::vector<std::vector<int>>& rows) { return {(int)rows.size(), rows}; }
@@ -87,6 +88,40 @@ DistanceTable ChainTable(const std::vector<int>& steps) {
     return table;
 }
 
+namespace {
+
+// Whether a and b are joined by pairs of the table all closer than limit,
+// by a search over the whole table.
+bool JoinedBelow(const DistanceTable& table, int a, int b, int limit) {
+    std::vector<bool> reached(table.count, false);
+    std::vector<int> queue = {a};
+    reached[a] = true;
+    for (size_t k = 0; k < queue.size(); k++) {
+        const int v = queue[k];
+        for (int w = 0; w < table.count; w++)
+            if (!reached[w] && w != v && table.rows[v][w] < limit) {
+                reached[w] = true;
+                queue.push_back(w);
+            }
+    }
+    return reached[b];
+}
+
+}  // namespace
+
+LinkList ReferenceNetwork(const DistanceTable& table) {
+    std::vector<std::tuple<int, int, int>> pairs;
+    for (int a = 0; a < table.count; a++)
+        for (int b = a + 1; b < table.count; b++) pairs.emplace_back(table.rows[a][b], a, b);
+    std::sort(pairs.begin(), pairs.end());
+    LinkList links;
+    for (const auto& pair : pairs) {
+        const int d = std::get<0>(pair), a = std::get<1>(pair), b = std::get<2>(pair);
+        if (!JoinedBelow(table, a, b, d)) links.emplace_back(a, b, d);
+    }
+    return links;
+}
+
 std::vector<int> SkewedFrequencies(std::mt19937* random, int count) {
     std::vector<int> frequencies;
     std::uniform_int_distribution<int> draw(0, 99);
@@ -99,7 +134,7 @@ std::vector<int> SkewedFrequencies(std::mt19937* random, int count) {
 
 std::string NetworkSvgOf(const DistanceTable& table, const std::vector<int>& frequencies, const std::string& name,
                          std::vector<NetworkLink>* links) {
-    std::vector<NetworkLink> network = MinimumSpanningNetwork(RowPointers(table).data(), table.count);
+    std::vector<NetworkLink> network = MinimumSpanningNetwork(FlatTable(table).data(), table.count);
     std::vector<NetworkHaplotype> haplotypes;
     int sequences = 0;
     for (int i = 0; i < table.count; i++) {

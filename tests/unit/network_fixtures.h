@@ -6,6 +6,7 @@
 
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 struct NetworkLink;
@@ -17,8 +18,8 @@ struct DistanceTable {
 };
 
 DistanceTable TableOfSize(int count);
-// The rows as run.distance holds them, valid while the table lives.
-std::vector<const int*> RowPointers(const DistanceTable& table);
+// The rows one after another, as CountRepresentativeDistances fills a table.
+std::vector<int> FlatTable(const DistanceTable& table);
 DistanceTable TableFromRows(const std::vector<std::vector<int>>& rows);
 
 // The Hamming distances of binary sequences of the given length grown as a
@@ -32,6 +33,15 @@ DistanceTable StarTable(std::mt19937* random, int count);
 
 // Haplotype i is steps[0] + ... + steps[i - 1] from haplotype 0.
 DistanceTable ChainTable(const std::vector<int>& steps);
+
+// Links as (a, b, steps).
+using LinkList = std::vector<std::tuple<int, int, int>>;
+
+// The minimum spanning network as its definition gives it, by a search over
+// the whole table for every pair: a pair at distance d is a link exactly
+// when no path of pairs all closer than d joins its haplotypes. In the
+// order MinimumSpanningNetwork gives: steps, then a, then b.
+LinkList ReferenceNetwork(const DistanceTable& table);
 
 // Frequencies with a few common haplotypes and many rare ones.
 std::vector<int> SkewedFrequencies(std::mt19937* random, int count);

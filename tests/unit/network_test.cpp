@@ -12,44 +12,10 @@
 
 namespace {
 
-using LinkList = std::vector<std::tuple<int, int, int>>;
-
 LinkList AsList(const std::vector<NetworkLink>& links) {
     LinkList list;
     for (const NetworkLink& link : links) list.emplace_back(link.a, link.b, link.steps);
     return list;
-}
-
-// Whether a and b are joined by pairs of the table all closer than limit,
-// by a search over the whole table.
-bool JoinedBelow(const DistanceTable& table, int a, int b, int limit) {
-    std::vector<bool> reached(table.count, false);
-    std::vector<int> queue = {a};
-    reached[a] = true;
-    for (size_t k = 0; k < queue.size(); k++) {
-        const int v = queue[k];
-        for (int w = 0; w < table.count; w++)
-            if (!reached[w] && w != v && table.rows[v][w] < limit) {
-                reached[w] = true;
-                queue.push_back(w);
-            }
-    }
-    return reached[b];
-}
-
-// The network as the definition gives it, in the order the links come:
-// steps, then a, then b.
-LinkList ReferenceNetwork(const DistanceTable& table) {
-    std::vector<std::tuple<int, int, int>> pairs;
-    for (int a = 0; a < table.count; a++)
-        for (int b = a + 1; b < table.count; b++) pairs.emplace_back(table.rows[a][b], a, b);
-    std::sort(pairs.begin(), pairs.end());
-    LinkList links;
-    for (const auto& pair : pairs) {
-        const int d = std::get<0>(pair), a = std::get<1>(pair), b = std::get<2>(pair);
-        if (!JoinedBelow(table, a, b, d)) links.emplace_back(a, b, d);
-    }
-    return links;
 }
 
 // Symmetric table from its upper triangle, row by row.
@@ -96,9 +62,15 @@ TEST(MinimumSpanningNetwork, SmallTablesGiveTheirKnownLinks) {
     for (const NetworkCase& c : cases) {
         SCOPED_TRACE(c.label);
         const DistanceTable table = Upper(c.count, c.upper);
-        const LinkList links = AsList(MinimumSpanningNetwork(RowPointers(table).data(), table.count));
+        const LinkList links = AsList(MinimumSpanningNetwork(FlatTable(table).data(), table.count));
         EXPECT_EQ(links, c.links);
         EXPECT_EQ(links, ReferenceNetwork(table));
+        // Only the upper triangle counts: a lower one that makes no sense
+        // changes nothing.
+        std::vector<int> flat = FlatTable(table);
+        for (int a = 0; a < c.count; a++)
+            for (int b = 0; b < a; b++) flat[(size_t)a * c.count + b] = -7;
+        EXPECT_EQ(AsList(MinimumSpanningNetwork(flat.data(), c.count)), c.links);
     }
 }
 
@@ -127,14 +99,14 @@ TEST(MinimumSpanningNetwork, RandomTablesMatchTheDefinition) {
             shape = "wide values";
         }
         SCOPED_TRACE(std::to_string(count) + " haplotypes, " + shape);
-        EXPECT_EQ(AsList(MinimumSpanningNetwork(RowPointers(table).data(), table.count)), ReferenceNetwork(table));
+        EXPECT_EQ(AsList(MinimumSpanningNetwork(FlatTable(table).data(), table.count)), ReferenceNetwork(table));
     }
 }
 
 TEST(MinimumSpanningNetwork, ThousandHaplotypesFormOneConnectedNetwork) {
     std::mt19937 random(1000);
     const DistanceTable table = RandomTreeTable(&random, 1000, 600, 3);
-    const std::vector<NetworkLink> links = MinimumSpanningNetwork(RowPointers(table).data(), table.count);
+    const std::vector<NetworkLink> links = MinimumSpanningNetwork(FlatTable(table).data(), table.count);
     // Connected, and every link is the distance of its pair with a < b.
     std::vector<int> group(1000);
     for (int i = 0; i < 1000; i++) group[i] = i;

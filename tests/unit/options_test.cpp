@@ -53,6 +53,7 @@ struct ExpectedSettings {
     int exportFasta = 0;
     int writeTable = 0;
     const char* outputPath = nullptr;
+    int drawNetwork = 0;
 };
 
 struct OptionCase {
@@ -64,6 +65,7 @@ struct OptionCase {
 
 const std::string NOTICE_FASTA = "\nHaplotypes will be exported in FASTA format\n";
 const std::string NOTICE_TABLE = "\nA table of the haplotypes will be written\n";
+const std::string NOTICE_NETWORK = "\nThe haplotype network will be drawn\n";
 
 std::string PathNotice(const std::string& path) { return "\nThe haplotype file will be written to " + path + "\n"; }
 
@@ -95,6 +97,9 @@ TEST(ReadArguments, AppliesTheOptionsInOrder) {
          PathNotice("results/run1.haps")},
         {"the last -o stays", CommandLine({"-oa", "+ob b"}), {1, 1, 1, 0, 0, 0, 0, 0, "b b"},
          PathNotice("a") + PathNotice("b b")},
+        {"-w", CommandLine({"-w"}), {1, 1, 1, 0, 0, 0, 0, 0, nullptr, 1}, NOTICE_NETWORK},
+        {"-w in order, again and with the rest ignored", CommandLine({"-m", "-wide", "-t", "/w"}),
+         {1, 0, 1, 0, 0, 0, 0, 1, nullptr, 1}, NOTICE_MISSING + NOTICE_NETWORK + NOTICE_TABLE + NOTICE_NETWORK},
     };
     for (const OptionCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -113,6 +118,7 @@ TEST(ReadArguments, AppliesTheOptionsInOrder) {
         EXPECT_EQ(run.settings.exportFasta, c.settings.exportFasta);
         EXPECT_EQ(run.settings.writeTable, c.settings.writeTable);
         EXPECT_STREQ(run.settings.outputPath, c.settings.outputPath);
+        EXPECT_EQ(run.settings.drawNetwork, c.settings.drawNetwork);
     }
 }
 

@@ -1,0 +1,67 @@
+// The network picture read back from its SVG text: the start tags with
+// their attributes, the haplotype circles and the links as drawn; and the
+// document checked by xmllint.
+#ifndef TARVELLO_SVG_READING_H
+#define TARVELLO_SVG_READING_H
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+// One element's start tag: its name and attributes, in document order.
+struct Element {
+    std::string name;
+    std::map<std::string, std::string> attributes;
+    std::string text;   // up to the next tag
+    std::string group;  // the class of the latest group opened before it
+};
+
+std::vector<Element> Elements(const std::string& svg);
+
+// "12.3" as 123 tenths.
+long long Tenths(const std::string& text);
+
+struct Circle {
+    int number, frequency;
+    long long x, y, r;
+};
+
+std::vector<Circle> HaplotypeCircles(const std::vector<Element>& elements);
+
+// A link as the picture shows it: "A B" with its steps, the tick marks
+// drawn right after its line, and whether its number is written.
+struct DrawnLink {
+    std::string numbers;
+    int steps;
+    int ticks;
+};
+
+std::vector<DrawnLink> DrawnLinks(const std::vector<Element>& elements);
+
+// The numbers written beside links (each over its white outline).
+std::multiset<std::string> StepNumbers(const std::vector<Element>& elements);
+
+// "A B" with the smaller number first, as data-link holds it.
+std::string DataLink(int a, int b);
+
+// The text in a fresh file under /tmp; returns its path, or "".
+std::string WriteTemporary(const std::string& text);
+
+const char* const XMLLINT = "/usr/bin/xmllint";
+
+// xmllint's verdict on the document; skips the test where xmllint is missing.
+#define EXPECT_XMLLINT_ACCEPTS(svg)                                                                       \
+    do {                                                                                                  \
+        if (access(XMLLINT, X_OK) != 0) GTEST_SKIP() << XMLLINT << " is not installed";                   \
+        const std::string path = WriteTemporary(svg);                                                     \
+        const std::string command = std::string(XMLLINT) + " --noout " + path + " 2>&1";                  \
+        EXPECT_EQ(system(command.c_str()), 0) << "xmllint refuses the document (kept in " << path << ")"; \
+        if (!HasFailure()) remove(path.c_str());                                                          \
+    } while (0)
+
+#endif
