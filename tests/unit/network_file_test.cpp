@@ -1,0 +1,126 @@
+// The network picture of a run (-w) against an independent count: the
+// representatives' distances counted site by site over the whole alignment
+// (plain_distances.h), their minimum spanning network by its definition,
+// and the circles and links of the SVG read back, under all four settings
+// of -g and -m and limits that leave identical representatives apart.
+#include "analysis/analysis.h"
+#include "network_fixtures.h"
+#include "output/output.h"
+#include "plain_distances.h"
+#include "run/run.h"
+#include "svg_reading.h"
+#include "unit_fixtures.h"
+
+#include <random>
+
+namespace {
+
+char inputName[] = "in<1>.phy";
+
+// Rows grown as a tree over all six codes: each copies an earlier row and
+// changes 0 to 3 sites, so that identical rows, rows apart only by gaps or
+// missing data, and ties that close cycles all occur.
+std::vector<std::string> GrownRows(std::mt19937* random, int count, int sites) {
+    const std::string codes = "ACGT-?";
+    std::uniform_int_distribution<int> site(0, sites - 1), code(0, 5), changes(0, 3);
+    std::vector<std::string> rows;
+    std::string first;
+    for (int k = 0; k < sites; k++) first += codes[(size_t)code(*random) % 4];
+    rows.push_back(first);
+    for (int i = 1; i < count; i++) {
+        std::uniform_int_distribution<int> earlier(0, i - 1);
+        std::string row = rows[(size_t)earlier(*random)];
+        for (int c = changes(*random); c > 0; c--) row[(size_t)site(*random)] = codes[(size_t)code(*random)];
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The run as the driver leaves it before its output files, with the input
+// name of the picture's title.
+void LoadRunWithHaplotypes(const std::vector<std::string>& rows, int gapsAsFifthState, int countMissing, int limit) {
+    LoadRun(rows, gapsAsFifthState, countMissing, limit);
+    FindHaplotypes();
+    run.infile = inputName;
+}
+
+// The links the run's picture must show: "A B steps", haplotypes numbered
+// from 1 in the input order of their representatives.
+std::multiset<std::string> ExpectedLinks() {
+    const int ntaxa = run.ntaxa;
+    std::vector<std::vector<int>> distance(ntaxa, std::vector<int>(ntaxa, 0)), missing = distance;
+    std::vector<int*> distanceRows, missingRows;
+    for (int t = 0; t < ntaxa; t++) {
+        distanceRows.push_back(distance[t].data());
+        missingRows.push_back(missing[t].data());
+    }
+    ComputeDistancesPlain(run.alignment, ntaxa, run.nsites, run.settings.gapsAsFifthState, run.settings.countMissing,
+                          distanceRows.data(), missingRows.data());
+    std::vector<int> representatives;
+    for (int t = 0; t < ntaxa; t++)
+        if (run.uniqueSeq[t] == 1) representatives.push_back(t);
+    DistanceTable table = TableOfSize((int)representatives.size());
+    for (int a = 0; a < table.count; a++)
+        for (int b = 0; b < table.count; b++)
+            if (a != b) table.rows[a][b] = distance[representatives[a]][representatives[b]];
+    std::multiset<std::string> links;
+    for (const auto& [a, b, steps] : ReferenceNetwork(table))
+        links.insert(DataLink(a + 1, b + 1) + " " + std::to_string(steps));
+    return links;
+}
+
+TEST(NetworkFile, TheLinksAreTheNetworkOfThePlainDistances) {
+    std::mt19937 random(15);
+    int zeroStepLinks = 0, cycles = 0;
+    for (int round = 0; round < 8; round++) {
+        // Up to 41 rows of 440 sites: more than one 256-site block of the
+        // kernel.
+        const int count = 6 + round * 5, sites = 20 + round * 60;
+        const std::vector<std::string> rows = GrownRows(&random, count, sites);
+        for (int gapsAsFifthState = 0; gapsAsFifthState <= 1; gapsAsFifthState++)
+            for (int countMissing = 0; countMissing <= 1; countMissing++)
+                for (int limit : {-1, 0, 2}) {
+                    SCOPED_TRACE(std::to_string(count) + " rows x " + std::to_string(sites) + " sites, -g " +
+                                 std::to_string(1 - gapsAsFifthState) + " -m " + std::to_string(1 - countMissing) +
+                                 " -l" + std::to_string(limit));
+                    LoadRunWithHaplotypes(rows, gapsAsFifthState, countMissing, limit);
+                    const std::string svg = CaptureOutput(WriteHaplotypeNetwork);
+                    const std::vector<Element> elements = Elements(svg);
+
+                    const std::vector<Circle> circles = HaplotypeCircles(elements);
+                    ASSERT_EQ((int)circles.size(), run.numHaplotypes);
+                    for (int h = 0; h < run.numHaplotypes; h++) {
+                        EXPECT_EQ(circles[h].number, h + 1);
+                        EXPECT_EQ(circles[h].frequency, run.hapFreq[h]) << "haplotype " << h + 1;
+                    }
+                    std::multiset<std::string> drawn;
+                    for (const DrawnLink& link : DrawnLinks(elements)) {
+                        drawn.insert(link.numbers + " " + std::to_string(link.steps));
+                        zeroStepLinks += link.steps == 0;
+                    }
+                    EXPECT_EQ(drawn, ExpectedLinks());
+                    cycles += (int)drawn.size() >= run.numHaplotypes;
+
+                    const std::string counts = ">" + std::to_string(count) + " sequences, " + std::to_string(sites) +
+                                               " sites, " + std::to_string(run.numVariableSites) +
+                                               " variable sites, " + std::to_string(run.numHaplotypes) +
+                                               " haplotypes</text>";
+                    EXPECT_NE(svg.find(counts), std::string::npos) << "no line " << counts;
+                }
+    }
+    // The alignments hold what the network must handle: identical
+    // representatives (a negative limit) and ties that close cycles.
+    EXPECT_GT(zeroStepLinks, 0);
+    EXPECT_GT(cycles, 0);
+}
+
+TEST(NetworkFile, TheRunsPictureIsAnXmlDocument) {
+    std::mt19937 random(4);
+    LoadRunWithHaplotypes(GrownRows(&random, 40, 300), 1, 1, -1);
+    const std::string svg = CaptureOutput(WriteHaplotypeNetwork);
+    EXPECT_NE(svg.find("<title>Haplotype network of in&lt;1&gt;.phy</title>"), std::string::npos);
+    EXPECT_EQ((int)HaplotypeCircles(Elements(svg)).size(), 40);
+    EXPECT_XMLLINT_ACCEPTS(svg);
+}
+
+}  // namespace
