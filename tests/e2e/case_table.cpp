@@ -42,9 +42,13 @@ std::string ApplyNote(const std::string& note, CaseRow* testCase) {
     const std::set<std::string> hapsSetups = {"directory",   "/dev/full",     "/dev/null", "missing-folder",
                                               "stale",       "link-to-old",   "dangling-link", "hard-link",
                                               "link-to-input", "hard-link-to-input"};
-    if (key == "stdout" && (value == "/dev/full" || value == "/dev/null" || value == "closed-pipe" || value == "haps")) {
+    // "file NAME": a plain name or path in the scratch folder.
+    const bool folderFile = value.rfind("file ", 0) == 0 && value.size() > 5 && value[5] != '/' &&
+                            value.find("..") == std::string::npos;
+    if (key == "stdout" &&
+        (value == "/dev/full" || value == "/dev/null" || value == "closed-pipe" || value == "haps" || folderFile)) {
         testCase->stdoutTo = value;
-    } else if (key == "stderr" && (value == "closed-pipe" || value == "haps")) {
+    } else if (key == "stderr" && (value == "closed-pipe" || value == "haps" || folderFile)) {
         testCase->stderrTo = value;
     } else if (key == "input" && value == "pipe") {
         testCase->inputThroughPipe = true;
@@ -102,6 +106,8 @@ void ReadOneTable(const fs::path& path, CaseTable* table) {
         for (size_t i = 3; problem.empty() && i < fields.size(); i++) problem = ApplyNote(fields[i], &testCase);
         if (problem.empty() && testCase.inputThroughPipe && testCase.input[0] == '@')
             problem = "input: pipe needs a fixture as the input";
+        if (problem.empty() && testCase.stdoutTo.rfind("file ", 0) == 0 && testCase.stderrTo.rfind("file ", 0) == 0)
+            problem = "stdout: file and stderr: file cannot both be used";
         if (problem.empty()) {
             table->cases.push_back(testCase);
         } else {

@@ -20,8 +20,11 @@
 //            stdout: haps          ... the haplotype file path, opened as the
 //                                  shell's ">" does (the text compared as
 //                                  standard output is what the path holds)
+//            stdout: file NAME     ... the file NAME in the scratch folder,
+//                                  made empty before the run, as "haps"
 //            stderr: closed-pipe   the same for standard error
 //            stderr: haps
+//            stderr: file NAME     (not together with stdout: file)
 //            input: pipe           the input reaches the program through a
 //                                  pipe: its name is a symbolic link to
 //                                  /dev/stdin
@@ -52,11 +55,13 @@
 //                                  form reads the same
 //
 // Every run that fails (any status but 0) must leave its folder as it was:
-// no haplotype file, no temporary, what the case set up unchanged. A run
-// that succeeds may add the haplotype file (or a link's target) and change
-// only the file the haplotype path leads to; every other file it adds (a
-// table, a haplotype file at the path of -o) must be one that the case
-// expects, tests/data/expected/<name>/files/<its path in the folder>.
+// no haplotype file, no temporary, what the case set up unchanged but the
+// file a standard stream writes to. A run that succeeds may add the
+// haplotype file (or a link's target) and change only the file the
+// haplotype path leads to and that stream file; every other file it adds
+// (a table, a network picture, a haplotype file at the path of -o) must be
+// one that the case expects, tests/data/expected/<name>/files/<its path in
+// the folder>.
 //
 // Lines that begin with '#' and blank lines are skipped.
 #ifndef TARVELLO_E2E_CASE_TABLE_H
@@ -72,8 +77,8 @@ struct CaseRow {
     std::string where;  // "file:line", for messages
     std::string input;
     std::vector<std::string> arguments;
-    std::string stdoutTo;       // empty: captured; a device, "closed-pipe" or "haps"
-    std::string stderrTo;       // empty: captured; "closed-pipe" or "haps"
+    std::string stdoutTo;       // empty: captured; a device, "closed-pipe", "haps" or "file NAME"
+    std::string stderrTo;       // empty: captured; "closed-pipe", "haps" or "file NAME"
     bool inputThroughPipe = false;
     std::string hapsSetup;      // empty, or one of the haps: notes above
     long fileSizeLimit = 0;     // bytes a file the run writes may reach; 0: no limit

@@ -57,6 +57,7 @@ struct CaseOutcome {
     std::string inputName;  // empty for @none
     std::string hapsName;
     std::string stdinBytes;   // what goes through the pipe, for input: pipe
+    std::string streamFile;   // the file in the folder a standard stream writes to, or ""
     FolderSnapshot before;    // the folder as the run found it
 };
 
@@ -95,14 +96,17 @@ void PrepareHaplotypePath(const CaseRow& testCase, const std::string& folder, co
     } else if (setup == "hard-link-to-input") {
         fs::create_hard_link(folder + "/" + outcome.inputName, path);
     }
-    // The shell makes the file of a redirection before the program starts.
-    if (testCase.stdoutTo == "haps" || testCase.stderrTo == "haps") WriteWholeFile(path, "");
 }
 
-// The standard stream's target in the run's setup.
+// The standard stream's target in the run's setup: a device, a closed
+// pipe, "" (captured) or a file in the folder.
 std::string StreamTarget(const std::string& noted, const CaseOutcome& outcome) {
-    return noted == "haps" ? outcome.hapsName : noted;
+    if (noted == "haps") return outcome.hapsName;
+    if (noted.rfind("file ", 0) == 0) return noted.substr(5);
+    return noted;
 }
+
+bool IsFolderFile(const std::string& target) { return !target.empty() && target[0] != '/' && target != CLOSED_PIPE; }
 
 CaseOutcome RunCase(const CaseRow& testCase, const std::string& folder, int depth) {
     CaseOutcome outcome;
@@ -119,16 +123,21 @@ CaseOutcome RunCase(const CaseRow& testCase, const std::string& folder, int dept
     RunSetup setup;
     setup.stdoutTo = StreamTarget(testCase.stdoutTo, outcome);
     setup.stderrTo = StreamTarget(testCase.stderrTo, outcome);
+    // The shell makes the file of a redirection before the program starts.
+    for (const std::string& target : {setup.stdoutTo, setup.stderrTo})
+        if (IsFolderFile(target)) {
+            outcome.streamFile = target;
+            WriteWholeFile(folder + "/" + target, "");
+        }
     setup.stdinFromPipe = testCase.inputThroughPipe;
     setup.stdinBytes = outcome.stdinBytes;
     setup.fileSizeLimit = testCase.fileSizeLimit;
     setup.timeoutSeconds = RUN_TIMEOUT_SECONDS;
     outcome.before = TakeSnapshot(folder);
     outcome.run = RunProgram(TARVELLO_BINARY, arguments, folder, setup);
-    // A stream on the haplotype path: its text is what the path holds.
-    std::string hapsPath = folder + "/" + outcome.hapsName;
-    if (testCase.stdoutTo == "haps") outcome.run.stdoutText = ReadWholeFile(hapsPath);
-    if (testCase.stderrTo == "haps") outcome.run.stderrText = ReadWholeFile(hapsPath);
+    // A stream on a file of the folder: its text is what the file holds.
+    if (IsFolderFile(setup.stdoutTo)) outcome.run.stdoutText = ReadWholeFile(folder + "/" + setup.stdoutTo);
+    if (IsFolderFile(setup.stderrTo)) outcome.run.stderrText = ReadWholeFile(folder + "/" + setup.stderrTo);
     return outcome;
 }
 
@@ -234,8 +243,9 @@ void CheckOutput(const std::string& expectedPath, bool present, const std::strin
 
 // A successful run adds nothing to its folder but the haplotype file (or,
 // through a link, the file the link names), changes no file but the one
-// the haplotype path leads to, and keeps every link a link: a name that led
-// to the haplotype file before the run leads to it after.
+// the haplotype path leads to (and the file a standard stream writes to),
+// and keeps every link a link: a name that led to the haplotype file before
+// the run leads to it after.
 void CheckNothingElseWritten(const CaseOutcome& outcome, const FolderSnapshot& after,
                              const std::string& expectedFolder) {
     const FolderSnapshot& before = outcome.before;
@@ -276,7 +286,7 @@ void CheckNothingElseWritten(const CaseOutcome& outcome, const FolderSnapshot& a
         }
         EXPECT_EQ(now->second.kind, entry.kind) << name << " changed its kind";
         EXPECT_EQ(now->second.linkTarget, entry.linkTarget) << name << " changed its link";
-        if (name == haps) continue;
+        if (name == haps || name == outcome.streamFile) continue;
         if (SameFile(before, name, haps)) {
             EXPECT_TRUE(SameFile(after, name, haps)) << name << " no longer leads to the haplotype file";
         } else if (!SameFile(after, name, haps)) {
@@ -286,10 +296,9 @@ void CheckNothingElseWritten(const CaseOutcome& outcome, const FolderSnapshot& a
 }
 
 // A failed run leaves its folder exactly as it found it; only a standard
-// stream that writes to the haplotype path changes what that path holds.
-void CheckFolderUnchanged(const CaseRow& testCase, const CaseOutcome& outcome, const FolderSnapshot& after) {
-    bool streamOnHaps = testCase.stdoutTo == "haps" || testCase.stderrTo == "haps";
-    for (const std::string& name : ChangedNames(outcome.before, after, streamOnHaps ? outcome.hapsName : ""))
+// stream that writes to a file of the folder changes what that file holds.
+void CheckFolderUnchanged(const CaseOutcome& outcome, const FolderSnapshot& after) {
+    for (const std::string& name : ChangedNames(outcome.before, after, outcome.streamFile))
         ADD_FAILURE() << "the failed run changed its folder: " << name;
 }
 
@@ -336,7 +345,7 @@ void RunGoldenCase(const CaseRow& testCase) {
     std::string hapsPath = folder + "/" + outcome.hapsName;
     // What the haplotype path leads to after the run, unless a standard
     // stream wrote there.
-    bool streamOnHaps = testCase.stdoutTo == "haps" || testCase.stderrTo == "haps";
+    bool streamOnHaps = !outcome.hapsName.empty() && outcome.streamFile == outcome.hapsName;
     bool hapsWritten = !outcome.hapsName.empty() && !streamOnHaps && LeadsToRegularFile(hapsPath);
     CheckOutput(expectedFolder + "/stdout", true, MaskReport(outcome.run.stdoutText), "standard output");
     CheckOutput(expectedFolder + "/stderr", true, MaskDiagnostics(outcome.run.stderrText), "standard error");
@@ -349,7 +358,7 @@ void RunGoldenCase(const CaseRow& testCase) {
     if (outcome.run.status == 0)
         CheckNothingElseWritten(outcome, after, expectedFolder);
     else
-        CheckFolderUnchanged(testCase, outcome, after);
+        CheckFolderUnchanged(outcome, after);
 
     std::error_code ignored;
     if (::testing::Test::HasFailure())
