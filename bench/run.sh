@@ -215,6 +215,7 @@ for entry in "${DATASETS[@]}"; do
     measure "$name" "tarvello -g -m" "$TARVELLO" "$name.phy" -g -m
     measure "$name" "tarvello -l5" "$TARVELLO" "$name.phy" -l5
     measure "$name" "tarvello -v -n" "$TARVELLO" "$name.phy" -v -n
+    measure "$name" "tarvello -w" "$TARVELLO" "$name.phy" -w
     if [ "$kind" = allvariable ]; then
         # About the typical distance of two random rows over six codes
         # (5/6 of 50000): no pair settles early, every pair is counted.
@@ -254,6 +255,13 @@ if [ $HAVE_STAGES = 1 ]; then
             for run in 1 2 3 4 5; do
                 (cd "$DATA" && printf '%s %s\n' "$1[-l41667]" "$("$TOOLS/stages" "$1.phy" -l41667)") \
                     >>"$RESULTS/stages.tsv"
+            done
+        fi
+        # The network picture is written with the other files: the
+        # haplotype_file stage then holds its cost.
+        if [ "$2" = realistic ]; then
+            for run in 1 2 3 4 5; do
+                (cd "$DATA" && printf '%s %s\n' "$1[-w]" "$("$TOOLS/stages" "$1.phy" -w)") >>"$RESULTS/stages.tsv"
             done
         fi
     done
