@@ -71,15 +71,16 @@ struct NetworkLink {
 
 // The minimum spanning network of count haplotypes: the union of all their
 // minimum spanning trees. distance is a count x count table laid out as
-// CountRepresentativeDistances fills it: distance[a * count + b] ==
-// distance[b * count + a] >= 0; only the upper triangle (a < b) is read. Pairs are taken in increasing distance, and at
-// each distance every pair whose haplotypes are not yet joined by shorter
-// links becomes a link; the pairs of one distance are all tested before
-// any of them joins, so ties that close a cycle are all kept. Links of 0
-// steps join identical haplotypes. The links come sorted by steps, then a,
-// then b; none for fewer than two haplotypes. Pairs are bucketed by
-// distance (sorted when the distances span more values than there are
-// pairs), so the cost is a few passes over the table.
+// CountRepresentativeDistances fills it (distance[a * count + b] ==
+// distance[b * count + a] >= 0); only the pairs a < b are read. Pairs are
+// taken in increasing distance, and at each distance every pair whose
+// haplotypes are not yet joined by shorter links becomes a link; the pairs
+// of one distance are all tested before any of them joins, so ties that
+// close a cycle are all kept. Links of 0 steps join identical haplotypes.
+// The links come sorted by steps, then a, then b; none for fewer than two
+// haplotypes. Pairs are bucketed by distance (sorted when the distances
+// span more values than there are pairs), so the cost is a few passes over
+// the table.
 std::vector<NetworkLink> MinimumSpanningNetwork(const int* distance, int count);
 
 // A run of neighbouring columns taken from a row: columns from .. from +
