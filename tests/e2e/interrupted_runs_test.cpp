@@ -1,7 +1,8 @@
 // Runs that are cut short or overlap while they write the haplotype file:
-// a run killed by SIGTERM, SIGINT or SIGHUP as it writes leaves neither a
-// partial file nor its temporary, and the older file stays as it was; two
-// runs on one input at once leave one whole haplotype file.
+// a run killed by SIGTERM, SIGINT or SIGHUP as it writes (with -w, also the
+// network picture) leaves neither a partial file nor a temporary, and the
+// older files stay as they were; two runs on one input at once leave one
+// whole haplotype file.
 #include "folder_snapshot.h"
 #include "generated_alignments.h"
 #include "program_run.h"
@@ -36,12 +37,13 @@ struct KillOutcome {
     ProgramRun run;
 };
 
-// Starts the program on input in folder, waits until its temporary for the
-// haplotype file appears, and sends the signal then.
-KillOutcome KillWhileWriting(const std::string& folder, const std::string& input, int signalNumber) {
+// Starts the program in folder, waits until the temporary of the file
+// named watched appears, and sends the signal then.
+KillOutcome KillWhileWriting(const std::string& folder, const std::vector<std::string>& arguments,
+                             const std::string& watched, int signalNumber) {
     KillOutcome outcome;
-    StartedProgram started = StartProgram(TARVELLO_BINARY, {input}, folder, RunSetup());
-    const std::string temporaryPrefix = "." + input + ".haps.";
+    StartedProgram started = StartProgram(TARVELLO_BINARY, arguments, folder, RunSetup());
+    const std::string temporaryPrefix = "." + watched + ".";
     while (started.failure.empty() && IsRunning(started)) {
         if (HoldsNameStartingWith(folder, temporaryPrefix)) {
             kill(started.pid, signalNumber);
@@ -53,33 +55,50 @@ KillOutcome KillWhileWriting(const std::string& folder, const std::string& input
     return outcome;
 }
 
+struct KillCase {
+    const char* label;
+    std::vector<std::string> options;
+    std::string watched;  // the file whose temporary the signal waits for
+};
+
 TEST(interrupted_runs, a_killed_run_leaves_the_older_haplotype_file_and_no_temporary) {
     // 1000 distinct rows of 50000 sites: a 50 MB haplotype file, written for
-    // long enough to be caught at it.
+    // long enough to be caught at it; with -w, 1000 haplotypes to lay out.
     std::string folder = MakeScratchFolder();
     ASSERT_FALSE(folder.empty());
     ASSERT_TRUE(WriteWholeFile(folder + "/large.phy", PhylipText(RandomAlignment(1000, 50000, "ACGT", 5))));
+    const std::vector<KillCase> cases = {
+        {"the haplotype file", {}, "large.phy.haps"},
+        {"the network picture as well", {"-w"}, "large.phy.haps.svg"},
+    };
 
-    for (int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
-        SCOPED_TRACE(strsignal(signalNumber));
-        ASSERT_TRUE(WriteWholeFile(folder + "/large.phy.haps", OLD_HAPLOTYPE_FILE));
-        FolderSnapshot before = TakeSnapshot(folder);
-        // A run that ends before the signal reaches it proves nothing: try
-        // again, a few times.
-        KillOutcome outcome;
-        for (int attempt = 0; attempt < 3; attempt++) {
-            outcome = KillWhileWriting(folder, "large.phy", signalNumber);
-            if (outcome.caughtWriting && outcome.run.status != 0) break;
-            WriteWholeFile(folder + "/large.phy.haps", OLD_HAPLOTYPE_FILE);
+    for (const KillCase& c : cases)
+        for (int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+            SCOPED_TRACE(std::string(c.label) + ", " + strsignal(signalNumber));
+            std::vector<std::string> arguments = {"large.phy"};
+            arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+            const std::string older = folder + "/" + c.watched;
+            ASSERT_TRUE(WriteWholeFile(folder + "/large.phy.haps", OLD_HAPLOTYPE_FILE));
+            ASSERT_TRUE(WriteWholeFile(older, OLD_HAPLOTYPE_FILE));
+            FolderSnapshot before = TakeSnapshot(folder);
+            // A run that ends before the signal reaches it proves nothing: try
+            // again, a few times.
+            KillOutcome outcome;
+            for (int attempt = 0; attempt < 3; attempt++) {
+                outcome = KillWhileWriting(folder, arguments, c.watched, signalNumber);
+                if (outcome.caughtWriting && outcome.run.status != 0) break;
+                WriteWholeFile(folder + "/large.phy.haps", OLD_HAPLOTYPE_FILE);
+                WriteWholeFile(older, OLD_HAPLOTYPE_FILE);
+            }
+            ASSERT_TRUE(outcome.caughtWriting && outcome.run.status != 0)
+                << "no run could be caught while it wrote its files";
+            EXPECT_EQ(outcome.run.status, 128 + signalNumber) << "the run must end by the signal itself";
+            // The report was complete before the files were begun.
+            EXPECT_NE(outcome.run.stdoutText.find("\n\n\nWARNING INFORMATION\nThere are no warnings"),
+                      std::string::npos);
+            for (const std::string& name : ChangedNames(before, TakeSnapshot(folder)))
+                ADD_FAILURE() << "the killed run changed its folder: " << name;
         }
-        ASSERT_TRUE(outcome.caughtWriting && outcome.run.status != 0)
-            << "no run could be caught while it wrote its haplotype file";
-        EXPECT_EQ(outcome.run.status, 128 + signalNumber) << "the run must end by the signal itself";
-        // The report was complete before the haplotype file was begun.
-        EXPECT_NE(outcome.run.stdoutText.find("\n\n\nWARNING INFORMATION\nThere are no warnings"), std::string::npos);
-        for (const std::string& name : ChangedNames(before, TakeSnapshot(folder)))
-            ADD_FAILURE() << "the killed run changed its folder: " << name;
-    }
     std::error_code ignored;
     fs::remove_all(folder, ignored);
 }
