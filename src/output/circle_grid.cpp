@@ -108,9 +108,10 @@ std::vector<std::pair<int, int>> NearPairs(const CircleGrid& grid, const std::ve
     return pairs;
 }
 
-std::vector<int> CirclesNearSegment(CircleGrid* grid, NetworkPoint from, NetworkPoint to) {
-    std::vector<int> found;
-    if (grid->circles.empty()) return found;
+long long CirclesNearSegment(CircleGrid* grid, NetworkPoint from, NetworkPoint to, std::vector<int>* found) {
+    found->clear();
+    if (grid->circles.empty()) return 0;
+    long long work = 0;
     if (++grid->seenMark == 0) {
         std::fill(grid->seen.begin(), grid->seen.end(), 0);
         grid->seenMark = 1;
@@ -133,13 +134,14 @@ std::vector<int> CirclesNearSegment(CircleGrid* grid, NetworkPoint from, Network
         const long long lastColumn = ColumnOf(*grid, high);
         for (long long column = ColumnOf(*grid, low); column <= lastColumn; column++) {
             const size_t cell = (size_t)(row * grid->columns + column);
+            work += 1 + grid->start[cell + 1] - grid->start[cell];
             for (int k = grid->start[cell]; k < grid->start[cell + 1]; k++) {
                 const int c = grid->circles[(size_t)k];
                 if (grid->seen[(size_t)c] == grid->seenMark) continue;
                 grid->seen[(size_t)c] = grid->seenMark;
-                found.push_back(c);
+                found->push_back(c);
             }
         }
     }
-    return found;
+    return work;
 }

@@ -49,9 +49,12 @@ CircleGrid BinCircles(const std::vector<NetworkPoint>& point, const std::vector<
 // fixed by the positions.
 std::vector<std::pair<int, int>> NearPairs(const CircleGrid& grid, const std::vector<NetworkPoint>& point,
                                            const std::vector<long long>& radius);
-// Each once, in an order fixed by the positions: every circle whose grown
-// square the segment crosses, and others listed in the cells it passes.
-std::vector<int> CirclesNearSegment(CircleGrid* grid, NetworkPoint from, NetworkPoint to);
+// Into found, each once, in an order fixed by the positions: every circle
+// whose grown square the segment crosses, and others listed in the cells
+// it passes. found is a parameter so that a caller of many segments keeps
+// one list. Returns the work done: the cells passed and the entries they
+// list.
+long long CirclesNearSegment(CircleGrid* grid, NetworkPoint from, NetworkPoint to, std::vector<int>* found);
 
 // network_layout.cpp
 // The radius of a circle of frequency 1, chosen from the largest frequency
@@ -75,7 +78,11 @@ long long VisibleLinkLength(int steps);
 //    shrinks from step to step: links pull towards their lengths, circles
 //    closer than a gap push apart, circles too near a line move off it.
 //    Near pairs come from a grid of cells, so a step costs about the
-//    number of circles and links, not its square.
+//    number of circles and links, not its square. Where nearly every pair
+//    is a tie, the layout keeps of the links outside the tree only a few
+//    per circle, and a step's search for circles near lines stops at a
+//    fixed amount of work per circle, tree links first; every link is
+//    drawn all the same.
 // 3. SeparateCircles, so that no two circles overlap.
 // 4. A component taller than wide turns a quarter turn.
 const long long MIN_CIRCLE_GAP = 40;

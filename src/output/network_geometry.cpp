@@ -37,15 +37,16 @@ long long SineOfQuarter(long long a) {
 
 long long IntegerSquareRoot(long long n) {
     if (n <= 0) return 0;
-    unsigned long long rest = (unsigned long long)n, root = 0, bit = 1ULL << 62;
-    while (bit > rest) bit >>= 2;
+    // Digit by digit, from the highest even power of two not above n, with
+    // masks instead of branches: the layout takes millions of roots, and
+    // the branch goes either way at random.
+    unsigned long long rest = (unsigned long long)n, root = 0;
+    unsigned long long bit = 1ULL << ((63 - __builtin_clzll(rest)) & ~1);
     while (bit != 0) {
-        if (rest >= root + bit) {
-            rest -= root + bit;
-            root = (root >> 1) + bit;
-        } else {
-            root >>= 1;
-        }
+        const unsigned long long trial = root + bit;
+        const unsigned long long fits = 0ULL - (unsigned long long)(rest >= trial);
+        rest -= trial & fits;
+        root = (root >> 1) + (bit & fits);
         bit >>= 2;
     }
     return (long long)root;

@@ -19,6 +19,15 @@ const int MOST_ARCS = 16;
 // Cycles of at most this many links close between neighbouring wedges.
 const int SHORT_CYCLE = 6;
 const int FORCE_STEPS = 100;
+// The most links outside the spanning tree that the layout takes, per
+// circle. Real networks have far fewer; where nearly every pair is a tie
+// there are hundreds per circle, and all of them would cost the force
+// steps far more than they could show.
+const long long EXTRA_LINKS_PER_CIRCLE = 8;
+// The most work (as CirclesNearSegment counts it) that one force step
+// spends keeping lines off circles: this much per circle, and never less
+// than the least. Real networks take a small part of it.
+const long long LINE_WORK_PER_CIRCLE = 128, LEAST_LINE_WORK = 4096;
 // The most a circle moves in one force step, from the first step to the last.
 const long long FIRST_STEP_MOVE = 300, LAST_STEP_MOVE = 20;
 const int SEPARATION_PASSES = 50;
@@ -62,23 +71,65 @@ NetworkPoint ApartDirection(int a, int b) {
     return {TurnCosine(angle), TurnSine(angle)};
 }
 
+// Of the links outside the tree (places in sorted), marks those that the
+// layout keeps: each whose ends both have fewer than limit kept ones yet,
+// the shortest first. Returns how many it keeps.
+long long KeepExtraLinks(const std::vector<NetworkLink>& sorted, const std::vector<int>& extra, int count, int limit,
+                         std::vector<bool>* kept) {
+    std::vector<int> keptAt(count, 0);
+    long long keptCount = 0;
+    for (int k : extra) {
+        int& atA = keptAt[sorted[k].a];
+        int& atB = keptAt[sorted[k].b];
+        (*kept)[k] = atA < limit && atB < limit;
+        if (!(*kept)[k]) continue;
+        atA++;
+        atB++;
+        keptCount++;
+    }
+    return keptCount;
+}
+
 // Splits the picture into components by its links; the tree links are the
 // spanning forest that the shortest links make (the order is steps, then
-// a, then b, as the network comes).
+// a, then b, as the network comes). A component keeps its tree links and
+// the others that KeepExtraLinks keeps under the highest limit that keeps
+// at most EXTRA_LINKS_PER_CIRCLE per circle in all (every one, in real
+// networks): the rest are drawn but take no part in the layout.
 std::vector<Component> SplitComponents(int count, const long long* radius, const NetworkLink* links, int linkCount) {
     std::vector<NetworkLink> sorted(links, links + linkCount);
-    std::sort(sorted.begin(), sorted.end(), [](const NetworkLink& x, const NetworkLink& y) {
+    const auto shorter = [](const NetworkLink& x, const NetworkLink& y) {
         if (x.steps != y.steps) return x.steps < y.steps;
         return x.a != y.a ? x.a < y.a : x.b < y.b;
-    });
+    };
+    // The network comes in this order; a check is cheaper than a sort.
+    if (!std::is_sorted(sorted.begin(), sorted.end(), shorter)) std::sort(sorted.begin(), sorted.end(), shorter);
     std::vector<int> parent(count);
     for (int i = 0; i < count; i++) parent[i] = i;
-    std::vector<bool> inTree(sorted.size(), false);
+    std::vector<bool> inTree(sorted.size(), false), kept(sorted.size(), true);
     for (size_t k = 0; k < sorted.size(); k++) {
         const int x = FindSet(&parent, sorted[k].a), y = FindSet(&parent, sorted[k].b);
         if (x == y) continue;
         parent[std::max(x, y)] = std::min(x, y);
         inTree[k] = true;
+    }
+    std::vector<int> extra;
+    for (size_t k = 0; k < sorted.size(); k++)
+        if (!inTree[k]) extra.push_back((int)k);
+    // Too many: the highest limit that keeps few enough, by bisection. The
+    // number kept grows with the limit; should it not quite, the limit
+    // found still keeps few enough, as limit 0 does.
+    const long long mostKept = EXTRA_LINKS_PER_CIRCLE * (long long)count;
+    if ((long long)extra.size() > mostKept) {
+        int low = 0, high = count - 1;
+        while (low < high) {
+            const int middle = low + (high - low + 1) / 2;
+            if (KeepExtraLinks(sorted, extra, count, middle, &kept) <= mostKept)
+                low = middle;
+            else
+                high = middle - 1;
+        }
+        KeepExtraLinks(sorted, extra, count, low, &kept);
     }
     // Components in the order of their first member; the root of a set is
     // its smallest member.
@@ -95,6 +146,7 @@ std::vector<Component> SplitComponents(int count, const long long* radius, const
         component.members.push_back(i);
     }
     for (size_t k = 0; k < sorted.size(); k++) {
+        if (!kept[k]) continue;
         const NetworkLink& link = sorted[k];
         Component& component = components[componentOf[FindSet(&parent, link.a)]];
         component.links.push_back(
@@ -415,6 +467,16 @@ void AddAlong(Push* push, int v, long long dx, long long dy, long long length, l
     push->y[v] += RoundedDivide(dy * amount, length);
 }
 
+// AddAlong for v and the opposite for w, with one division each way:
+// RoundedDivide rounds alike both sides of zero.
+void AddOpposite(Push* push, int v, int w, long long dx, long long dy, long long length, long long amount) {
+    const long long x = RoundedDivide(dx * amount, length), y = RoundedDivide(dy * amount, length);
+    push->x[v] += x;
+    push->y[v] += y;
+    push->x[w] -= x;
+    push->y[w] -= y;
+}
+
 // Each link pulls or pushes its two ends towards its length; a circle
 // takes the mean of its links' pulls, so that a hub with many links does
 // not jump.
@@ -429,8 +491,7 @@ void PullLinks(const std::vector<Link>& links, const std::vector<NetworkPoint>& 
         degree[link.b]++;
         if (length == 0) continue;
         const long long half = (length - link.length) / 2;
-        AddAlong(&pull, link.a, dx, dy, length, half);
-        AddAlong(&pull, link.b, dx, dy, length, -half);
+        AddOpposite(&pull, link.a, link.b, dx, dy, length, half);
     }
     for (size_t v = 0; v < m; v++) {
         if (degree[v] == 0) continue;
@@ -451,40 +512,54 @@ void RepelCircles(const CircleGrid& grid, const std::vector<NetworkPoint>& point
         const long long length = Length(dx, dy);
         if (length == 0) {
             const NetworkPoint away = ApartDirection(a, b);
-            AddAlong(push, a, away.x, away.y, TRIG_ONE, -need / 2);
-            AddAlong(push, b, away.x, away.y, TRIG_ONE, need / 2);
+            AddOpposite(push, b, a, away.x, away.y, TRIG_ONE, need / 2);
             continue;
         }
         const long long half = (need - length) / 2;
-        AddAlong(push, a, dx, dy, length, -half);
-        AddAlong(push, b, dx, dy, length, half);
+        AddOpposite(push, b, a, dx, dy, length, half);
     }
 }
 
 // A circle that a line passes too close to moves off the line, and the
-// line's ends move the other way by half as much.
-void ClearLines(const std::vector<Link>& links, CircleGrid* grid, const std::vector<NetworkPoint>& point,
-                const std::vector<long long>& radius, Push* push) {
-    for (const Link& link : links) {
+// line's ends move the other way by half as much. The links are taken in
+// the order given until the search for circles near them has done work
+// (CirclesNearSegment) worth LINE_WORK_PER_CIRCLE per circle (or
+// LEAST_LINE_WORK): real networks stay well within it, and a dense one
+// clears its tree's lines and as many of the others as that allows.
+void ClearLines(const std::vector<Link>& links, const std::vector<int>& order, CircleGrid* grid,
+                const std::vector<NetworkPoint>& point, const std::vector<long long>& radius, Push* push) {
+    const long long budget = std::max(LEAST_LINE_WORK, LINE_WORK_PER_CIRCLE * (long long)point.size());
+    long long work = 0;
+    std::vector<int> near;
+    for (size_t k = 0; k < order.size() && work < budget; k++) {
+        const Link& link = links[order[k]];
         const NetworkPoint from = point[link.a], to = point[link.b];
         const long long ux = to.x - from.x, uy = to.y - from.y;
         const long long length2 = ux * ux + uy * uy;
         if (length2 == 0) continue;
         const long long length = IntegerSquareRoot(length2);
-        for (int c : CirclesNearSegment(grid, from, to)) {
+        work += CirclesNearSegment(grid, from, to, &near);
+        for (int c : near) {
             if (c == link.a || c == link.b) continue;
             const long long cx = point[c].x - from.x, cy = point[c].y - from.y;
             const long long along = cx * ux + cy * uy;
             if (along <= 0 || along >= length2) continue;
             const long long side = cy * ux - cx * uy;  // length times the signed distance from the line
             const long long need = radius[c] + LINE_CLEARANCE;
+            // off >= need exactly when |side| >= need * length; most circles
+            // are far enough, and the test spares them a division.
+            if ((side >= 0 ? side : -side) >= need * length) continue;
             const long long off = (side >= 0 ? side : -side) / length;
-            if (off >= need) continue;
             const long long sign = side >= 0 ? 1 : -1;
             const long long half = (need - off) / 2;
             AddAlong(push, c, -uy * sign, ux * sign, length, half);
-            AddAlong(push, link.a, -uy * sign, ux * sign, length, -half / 2);
-            AddAlong(push, link.b, -uy * sign, ux * sign, length, -half / 2);
+            // Both ends move alike.
+            const long long endX = RoundedDivide(-uy * sign * (-half / 2), length);
+            const long long endY = RoundedDivide(ux * sign * (-half / 2), length);
+            push->x[link.a] += endX;
+            push->y[link.a] += endY;
+            push->x[link.b] += endX;
+            push->y[link.b] += endY;
         }
     }
 }
@@ -492,6 +567,12 @@ void ClearLines(const std::vector<Link>& links, CircleGrid* grid, const std::vec
 void ForceSteps(const Component& component, const std::vector<long long>& radius, std::vector<NetworkPoint>* point) {
     const size_t m = point->size();
     if (m < 2) return;
+    // The pushes add up in any order; this one decides which lines a dense
+    // network leaves uncleared.
+    std::vector<int> treeFirst;
+    for (int pass = 0; pass < 2; pass++)
+        for (size_t k = 0; k < component.links.size(); k++)
+            if (component.links[k].inTree == (pass == 0)) treeFirst.push_back((int)k);
     for (int step = 0; step < FORCE_STEPS; step++) {
         Push push = {std::vector<long long>(m, 0), std::vector<long long>(m, 0)};
         PullLinks(component.links, *point, &push);
@@ -499,7 +580,7 @@ void ForceSteps(const Component& component, const std::vector<long long>& radius
         // below must see.
         CircleGrid grid = BinCircles(*point, radius, std::max(LAYOUT_GAP / 2, LINE_CLEARANCE));
         RepelCircles(grid, *point, radius, &push);
-        ClearLines(component.links, &grid, *point, radius, &push);
+        ClearLines(component.links, treeFirst, &grid, *point, radius, &push);
         const long long most = FIRST_STEP_MOVE - (FIRST_STEP_MOVE - LAST_STEP_MOVE) * step / (FORCE_STEPS - 1);
         for (size_t v = 0; v < m; v++) {
             long long dx = push.x[v], dy = push.y[v];

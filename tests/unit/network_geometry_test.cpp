@@ -121,9 +121,11 @@ TEST(CircleGrid, CirclesNearASegmentIncludeEveryCircleItPasses) {
         NetworkPoint from = {place(random), place(random)}, to = {place(random), place(random)};
         if (k % 10 == 0) to.y = from.y;  // level
         if (k % 10 == 1) to.x = from.x;  // upright
-        const std::vector<int> near = CirclesNearSegment(&grid, from, to);
+        std::vector<int> near = {-1};  // what the call must clear
+        CirclesNearSegment(&grid, from, to, &near);
         const std::set<int> found(near.begin(), near.end());
         EXPECT_EQ(found.size(), near.size()) << "a circle listed twice";
+        EXPECT_TRUE(near.empty() || (*found.begin() >= 0 && *found.rbegin() < 400)) << "not a circle";
         // Every circle within its radius and the reach of the segment.
         for (int c = 0; c < 400; c++) {
             const double ux = (double)(to.x - from.x), uy = (double)(to.y - from.y);
