@@ -6,6 +6,8 @@
 #include "output/output.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstring>
 
 namespace {
 
@@ -21,22 +23,98 @@ const char* const FILL_COLOUR = "#9ecae1";
 const char* const EDGE_COLOUR = "#2c6a9e";
 const char* const FONT = "Helvetica, Arial, sans-serif";
 
-void PrintTenths(FILE* file, long long value) {
-    if (value < 0) {
-        fputc('-', file);
-        value = -value;
+// The document is gathered here and written in large pieces: a dense
+// network is millions of numbers, and a stdio call for each of them would
+// take most of the run.
+struct SvgOut {
+    FILE* file;
+    std::vector<char> text;
+    size_t used;
+};
+
+const size_t MOST_FORMATTED = 512;  // longer than any line that Format writes
+
+void Flush(SvgOut* out) {
+    if (out->used > 0) fwrite(out->text.data(), 1, out->used, out->file);
+    out->used = 0;
+}
+
+// Room for size more bytes at out->text + out->used.
+void MakeRoom(SvgOut* out, size_t size) {
+    if (out->used + size > out->text.size()) Flush(out);
+}
+
+void Put(SvgOut* out, const char* text) {
+    const size_t size = strlen(text);
+    if (size > out->text.size()) {
+        Flush(out);
+        fwrite(text, 1, size, out->file);
+        return;
     }
-    if (value % 10 == 0)
-        fprintf(file, "%lld", value / 10);
-    else
-        fprintf(file, "%lld.%lld", value / 10, value % 10);
+    MakeRoom(out, size);
+    memcpy(out->text.data() + out->used, text, size);
+    out->used += size;
+}
+
+void PutChar(SvgOut* out, char c) {
+    MakeRoom(out, 1);
+    out->text[out->used++] = c;
+}
+
+// printf into the buffer, for the parts written once.
+void Format(SvgOut* out, const char* format, ...) {
+    MakeRoom(out, MOST_FORMATTED);
+    va_list arguments;
+    va_start(arguments, format);
+    const int size = vsnprintf(out->text.data() + out->used, MOST_FORMATTED, format, arguments);
+    va_end(arguments);
+    if (size > 0) out->used += std::min((size_t)size, MOST_FORMATTED - 1);
+}
+
+// WriteXmlText writes to the file itself.
+void PutXmlText(SvgOut* out, const char* text) {
+    Flush(out);
+    WriteXmlText(out->file, text);
+}
+
+// Writes value in decimal at p and returns the end; with pointAt > 0, a
+// point before its last pointAt digits, zeros filling in (5 and 1 give
+// "0.5").
+char* DecimalAt(char* p, long long value, int pointAt) {
+    char digits[24];
+    int count = 0;
+    unsigned long long rest = value < 0 ? 0ULL - (unsigned long long)value : (unsigned long long)value;
+    do {
+        digits[count++] = (char)('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0 || count <= pointAt);
+    if (value < 0) *p++ = '-';
+    while (count > 0) {
+        if (count == pointAt) *p++ = '.';
+        *p++ = digits[--count];
+    }
+    return p;
+}
+
+void PutInteger(SvgOut* out, long long value) {
+    MakeRoom(out, 24);
+    out->used = (size_t)(DecimalAt(out->text.data() + out->used, value, 0) - out->text.data());
+}
+
+// Tenths as a decimal: 1234 as "123.4", 1230 as "123", -5 as "-0.5".
+void PrintTenths(SvgOut* out, long long value) {
+    MakeRoom(out, 24);
+    char* at = out->text.data() + out->used;
+    out->used = (size_t)((value % 10 == 0 ? DecimalAt(at, value / 10, 0) : DecimalAt(at, value, 1)) - out->text.data());
 }
 
 // "name="value"" with value in tenths, after a blank.
-void PrintLength(FILE* file, const char* name, long long value) {
-    fprintf(file, " %s=\"", name);
-    PrintTenths(file, value);
-    fputc('"', file);
+void PrintLength(SvgOut* out, const char* name, long long value) {
+    PutChar(out, ' ');
+    Put(out, name);
+    Put(out, "=\"");
+    PrintTenths(out, value);
+    PutChar(out, '"');
 }
 
 int DigitCount(long long n) {
@@ -113,14 +191,27 @@ Legend MeasureLegend(long long unitRadius, int largestFrequency) {
     return legend;
 }
 
-void WriteTitle(FILE* file, const NetworkPicture* picture) {
-    fprintf(file, "<text x=\"%lld\" y=\"%lld\" font-size=\"%lld\" font-weight=\"bold\">Haplotype network of ",
-            MARGIN / 10, (MARGIN + TITLE_SIZE) / 10, TITLE_SIZE / 10);
-    WriteXmlText(file, picture->inputName);
-    fprintf(file, "</text>\n<text x=\"%lld\" y=\"%lld\" font-size=\"%lld\" fill=\"#333333\">", MARGIN / 10,
-            (MARGIN + TITLE_SIZE + 100 + SUBTITLE_SIZE) / 10, SUBTITLE_SIZE / 10);
-    fprintf(file, "%d sequences, %d sites, %d variable sites, %d haplotypes</text>\n", picture->sequences,
-            picture->sites, picture->variableSites, picture->haplotypeCount);
+// "1 haplotype", "2 haplotypes".
+void PutCount(SvgOut* out, int count, const char* one, const char* many) {
+    PutInteger(out, count);
+    PutChar(out, ' ');
+    Put(out, count == 1 ? one : many);
+}
+
+void WriteTitle(SvgOut* out, const NetworkPicture* picture) {
+    Format(out, "<text x=\"%lld\" y=\"%lld\" font-size=\"%lld\" font-weight=\"bold\">Haplotype network of ",
+           MARGIN / 10, (MARGIN + TITLE_SIZE) / 10, TITLE_SIZE / 10);
+    PutXmlText(out, picture->inputName);
+    Format(out, "</text>\n<text x=\"%lld\" y=\"%lld\" font-size=\"%lld\" fill=\"#333333\">", MARGIN / 10,
+           (MARGIN + TITLE_SIZE + 100 + SUBTITLE_SIZE) / 10, SUBTITLE_SIZE / 10);
+    PutCount(out, picture->sequences, "sequence", "sequences");
+    Put(out, ", ");
+    PutCount(out, picture->sites, "site", "sites");
+    Put(out, ", ");
+    PutCount(out, picture->variableSites, "variable site", "variable sites");
+    Put(out, ", ");
+    PutCount(out, picture->haplotypeCount, "haplotype", "haplotypes");
+    Put(out, "</text>\n");
 }
 
 // The point at distance along from a towards b, length being |ab|, moved
@@ -133,54 +224,70 @@ NetworkPoint AlongLine(NetworkPoint a, NetworkPoint b, long long length, long lo
 }
 
 // " M x1 y1 L x2 y2" in a path's data.
-void WriteSegment(FILE* file, long long x1, long long y1, long long x2, long long y2) {
-    fputs(" M", file);
-    PrintTenths(file, x1);
-    fputc(' ', file);
-    PrintTenths(file, y1);
-    fputs(" L", file);
-    PrintTenths(file, x2);
-    fputc(' ', file);
-    PrintTenths(file, y2);
+void WriteSegment(SvgOut* out, long long x1, long long y1, long long x2, long long y2) {
+    Put(out, " M");
+    PrintTenths(out, x1);
+    PutChar(out, ' ');
+    PrintTenths(out, y1);
+    Put(out, " L");
+    PrintTenths(out, x2);
+    PutChar(out, ' ');
+    PrintTenths(out, y2);
 }
 
-void WriteLinks(FILE* file, const NetworkPicture* picture, const std::vector<NetworkPoint>& at,
+// "x y" in a path's data.
+void PutPoint(SvgOut* out, long long x, long long y) {
+    PrintTenths(out, x);
+    PutChar(out, ' ');
+    PrintTenths(out, y);
+}
+
+// One path per link: its line, then a tick mark per step up to MOST_TICKS,
+// each a move to one end and a line relative to it. A dense network has
+// hundreds of thousands of links, so every byte of a link counts.
+void WriteLinks(SvgOut* out, const NetworkPicture* picture, const std::vector<NetworkPoint>& at,
                 const std::vector<long long>& radius) {
-    fprintf(file, "<g class=\"lines\" stroke=\"%s\" stroke-width=\"1.5\" stroke-linecap=\"round\" fill=\"none\">\n",
-            LINK_COLOUR);
+    Format(out, "<g class=\"lines\" stroke=\"%s\" stroke-width=\"1.5\" stroke-linecap=\"round\" fill=\"none\">\n",
+           LINK_COLOUR);
     for (int k = 0; k < picture->linkCount; k++) {
         const NetworkLink& link = picture->links[k];
         const NetworkPoint a = at[link.a], b = at[link.b];
         const int first = picture->haplotypes[link.a].number, second = picture->haplotypes[link.b].number;
-        fprintf(file, "<line class=\"link\" data-link=\"%d %d\" data-steps=\"%d\"", std::min(first, second),
-                std::max(first, second), link.steps);
-        PrintLength(file, "x1", a.x);
-        PrintLength(file, "y1", a.y);
-        PrintLength(file, "x2", b.x);
-        PrintLength(file, "y2", b.y);
-        fputs("/>\n", file);
+        Put(out, "<path class=\"link\" data-link=\"");
+        PutInteger(out, std::min(first, second));
+        PutChar(out, ' ');
+        PutInteger(out, std::max(first, second));
+        Put(out, "\" data-steps=\"");
+        PutInteger(out, link.steps);
+        Put(out, "\" d=\"M");
+        PutPoint(out, a.x, a.y);
+        PutChar(out, 'L');
+        PutPoint(out, b.x, b.y);
         const long long length = IntegerSquareRoot((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
-        if (link.steps < 1 || link.steps > MOST_TICKS || length == 0) continue;
-        // Ticks spread evenly over the part of the line between the circles.
-        const long long start = radius[link.a], shown = std::max(length - radius[link.a] - radius[link.b], 0LL);
-        fputs("<path d=\"", file);
-        for (int t = 1; t <= link.steps; t++) {
-            const long long along = start + shown * t / (link.steps + 1);
-            const NetworkPoint p = AlongLine(a, b, length, along, TICK_HALF);
-            const NetworkPoint q = AlongLine(a, b, length, along, -TICK_HALF);
-            WriteSegment(file, p.x, p.y, q.x, q.y);
+        if (link.steps >= 1 && link.steps <= MOST_TICKS && length > 0) {
+            // Ticks spread evenly over the part of the line between the circles.
+            const long long start = radius[link.a], shown = std::max(length - radius[link.a] - radius[link.b], 0LL);
+            for (int t = 1; t <= link.steps; t++) {
+                const long long along = start + shown * t / (link.steps + 1);
+                const NetworkPoint p = AlongLine(a, b, length, along, TICK_HALF);
+                const NetworkPoint q = AlongLine(a, b, length, along, -TICK_HALF);
+                PutChar(out, 'M');
+                PutPoint(out, p.x, p.y);
+                PutChar(out, 'l');
+                PutPoint(out, q.x - p.x, q.y - p.y);
+            }
         }
-        fputs("\"/>\n", file);
+        Put(out, "\"/>\n");
     }
-    fputs("</g>\n", file);
+    Put(out, "</g>\n");
 }
 
 // The number of steps beside links that carry no ticks: halfway between the
 // circles, on the side above the line, over a white outline drawn first so
 // that it reads across other lines.
-void WriteStepNumbers(FILE* file, const NetworkPicture* picture, const std::vector<NetworkPoint>& at,
+void WriteStepNumbers(SvgOut* out, const NetworkPicture* picture, const std::vector<NetworkPoint>& at,
                       const std::vector<long long>& radius) {
-    fprintf(file, "<g class=\"step-numbers\" font-size=\"%lld\" text-anchor=\"middle\" fill=\"%s\">\n", STEPS_SIZE / 10,
+    Format(out, "<g class=\"step-numbers\" font-size=\"%lld\" text-anchor=\"middle\" fill=\"%s\">\n", STEPS_SIZE / 10,
             LINK_COLOUR);
     for (int k = 0; k < picture->linkCount; k++) {
         const NetworkLink& link = picture->links[k];
@@ -194,86 +301,87 @@ void WriteStepNumbers(FILE* file, const NetworkPicture* picture, const std::vect
         const long long middle = ra + std::max(length - ra - rb, 0LL) / 2;
         const NetworkPoint p = AlongLine(a, b, length, middle, 40 + STEPS_SIZE / 2);
         for (int pass = 0; pass < 2; pass++) {
-            fputs(pass == 0 ? "<text stroke=\"#ffffff\" stroke-width=\"3\" stroke-linejoin=\"round\"" : "<text", file);
-            PrintLength(file, "x", p.x);
-            PrintLength(file, "y", p.y + STEPS_SIZE * 35 / 100);
-            fprintf(file, ">%d</text>\n", link.steps);
+            Put(out, pass == 0 ? "<text stroke=\"#ffffff\" stroke-width=\"3\" stroke-linejoin=\"round\"" : "<text");
+            PrintLength(out, "x", p.x);
+            PrintLength(out, "y", p.y + STEPS_SIZE * 35 / 100);
+            PutChar(out, '>');
+            PutInteger(out, link.steps);
+            Put(out, "</text>\n");
         }
     }
-    fputs("</g>\n", file);
+    Put(out, "</g>\n");
 }
 
-void WriteCircles(FILE* file, const NetworkPicture* picture, const std::vector<NetworkPoint>& at,
+void WriteCircles(SvgOut* out, const NetworkPicture* picture, const std::vector<NetworkPoint>& at,
                   const std::vector<long long>& radius) {
-    fprintf(file, "<g class=\"circles\" fill=\"%s\" stroke=\"%s\" stroke-width=\"1.2\">\n", FILL_COLOUR, EDGE_COLOUR);
+    Format(out, "<g class=\"circles\" fill=\"%s\" stroke=\"%s\" stroke-width=\"1.2\">\n", FILL_COLOUR, EDGE_COLOUR);
     for (int h = 0; h < picture->haplotypeCount; h++) {
-        fprintf(file, "<circle class=\"haplotype\" data-haplotype=\"%d\" data-frequency=\"%d\"",
+        Format(out, "<circle class=\"haplotype\" data-haplotype=\"%d\" data-frequency=\"%d\"",
                 picture->haplotypes[h].number, picture->haplotypes[h].frequency);
-        PrintLength(file, "cx", at[h].x);
-        PrintLength(file, "cy", at[h].y);
-        PrintLength(file, "r", radius[h]);
-        fputs("/>\n", file);
+        PrintLength(out, "cx", at[h].x);
+        PrintLength(out, "cy", at[h].y);
+        PrintLength(out, "r", radius[h]);
+        Put(out, "/>\n");
     }
-    fputs("</g>\n<g class=\"labels\" text-anchor=\"middle\" fill=\"#0b2740\">\n", file);
+    Put(out, "</g>\n<g class=\"labels\" text-anchor=\"middle\" fill=\"#0b2740\">\n");
     for (int h = 0; h < picture->haplotypeCount; h++) {
         // As large as fits across the circle, within bounds.
         const int number = picture->haplotypes[h].number;
         const long long size =
             std::min(LABEL_SIZE_HIGH, std::max(LABEL_SIZE_LOW, radius[h] * 8 / (3 * DigitCount(number))));
-        fputs("<text", file);
-        PrintLength(file, "x", at[h].x);
-        PrintLength(file, "y", at[h].y + size * 35 / 100);
-        PrintLength(file, "font-size", size);
-        fprintf(file, ">%d</text>\n", number);
+        Put(out, "<text");
+        PrintLength(out, "x", at[h].x);
+        PrintLength(out, "y", at[h].y + size * 35 / 100);
+        PrintLength(out, "font-size", size);
+        Format(out, ">%d</text>\n", number);
     }
-    fputs("</g>\n", file);
+    Put(out, "</g>\n");
 }
 
-void WriteLegend(FILE* file, const Legend& legend, long long x, long long y) {
-    fprintf(file, "<g class=\"legend\" font-size=\"%lld\">\n<text", LEGEND_SIZE / 10);
-    PrintLength(file, "x", x);
-    PrintLength(file, "y", y + LEGEND_SIZE);
-    fprintf(file, " font-weight=\"bold\">%s</text>\n", LEGEND_HEADING);
-    fprintf(file, "<g class=\"legend-sizes\">\n<g fill=\"%s\" stroke=\"%s\" stroke-width=\"1.2\">\n", FILL_COLOUR,
+void WriteLegend(SvgOut* out, const Legend& legend, long long x, long long y) {
+    Format(out, "<g class=\"legend\" font-size=\"%lld\">\n<text", LEGEND_SIZE / 10);
+    PrintLength(out, "x", x);
+    PrintLength(out, "y", y + LEGEND_SIZE);
+    Format(out, " font-weight=\"bold\">%s</text>\n", LEGEND_HEADING);
+    Format(out, "<g class=\"legend-sizes\">\n<g fill=\"%s\" stroke=\"%s\" stroke-width=\"1.2\">\n", FILL_COLOUR,
             EDGE_COLOUR);
     for (size_t k = 0; k < legend.radius.size(); k++) {
-        fputs("<circle", file);
-        PrintLength(file, "cx", x + legend.circleX);
-        PrintLength(file, "cy", y + legend.circleBottom - legend.radius[k]);
-        PrintLength(file, "r", legend.radius[k]);
-        fputs("/>\n", file);
+        Put(out, "<circle");
+        PrintLength(out, "cx", x + legend.circleX);
+        PrintLength(out, "cy", y + legend.circleBottom - legend.radius[k]);
+        PrintLength(out, "r", legend.radius[k]);
+        Put(out, "/>\n");
     }
-    fputs("</g>\n<path stroke=\"#7f7f7f\" stroke-width=\"0.8\" fill=\"none\" d=\"", file);
+    Put(out, "</g>\n<path stroke=\"#7f7f7f\" stroke-width=\"0.8\" fill=\"none\" d=\"");
     for (size_t k = 0; k < legend.radius.size(); k++)
-        WriteSegment(file, x + legend.circleX, y + legend.circleBottom - 2 * legend.radius[k], x + legend.labelX - 40,
+        WriteSegment(out, x + legend.circleX, y + legend.circleBottom - 2 * legend.radius[k], x + legend.labelX - 40,
                      y + legend.labelY[k]);
-    fputs("\"/>\n", file);
+    Put(out, "\"/>\n");
     for (size_t k = 0; k < legend.radius.size(); k++) {
-        fputs("<text", file);
-        PrintLength(file, "x", x + legend.labelX);
-        PrintLength(file, "y", y + legend.labelY[k] + LEGEND_SIZE * 35 / 100);
-        fprintf(file, ">%d</text>\n", legend.frequencies[k]);
+        Put(out, "<text");
+        PrintLength(out, "x", x + legend.labelX);
+        PrintLength(out, "y", y + legend.labelY[k] + LEGEND_SIZE * 35 / 100);
+        Format(out, ">%d</text>\n", legend.frequencies[k]);
     }
     // A link of one step and a link of more than ten, as the network draws
     // them.
-    fprintf(file,
-            "</g>\n<g class=\"legend-steps\">\n<path stroke=\"%s\" stroke-width=\"1.5\" stroke-linecap=\"round\" d=\"",
+    Format(out, "</g>\n<g class=\"legend-steps\">\n<path stroke=\"%s\" stroke-width=\"1.5\" stroke-linecap=\"round\" d=\"",
             LINK_COLOUR);
-    WriteSegment(file, x, y + legend.tickY, x + SAMPLE_LINE, y + legend.tickY);
-    WriteSegment(file, x + SAMPLE_LINE / 2, y + legend.tickY - TICK_HALF, x + SAMPLE_LINE / 2,
+    WriteSegment(out, x, y + legend.tickY, x + SAMPLE_LINE, y + legend.tickY);
+    WriteSegment(out, x + SAMPLE_LINE / 2, y + legend.tickY - TICK_HALF, x + SAMPLE_LINE / 2,
                  y + legend.tickY + TICK_HALF);
-    WriteSegment(file, x, y + legend.numberY, x + SAMPLE_LINE, y + legend.numberY);
-    fputs("\"/>\n<text", file);
-    PrintLength(file, "x", x + SAMPLE_LINE / 2);
-    PrintLength(file, "y", y + legend.numberY - 40);
-    PrintLength(file, "font-size", STEPS_SIZE);
-    fprintf(file, " text-anchor=\"middle\" fill=\"%s\">12</text>\n<text", LINK_COLOUR);
-    PrintLength(file, "x", x + legend.notesX);
-    PrintLength(file, "y", y + legend.tickY + LEGEND_SIZE * 35 / 100);
-    fprintf(file, ">%s</text>\n<text", TICK_NOTE);
-    PrintLength(file, "x", x + legend.notesX);
-    PrintLength(file, "y", y + legend.numberY + LEGEND_SIZE * 35 / 100);
-    fprintf(file, ">%s</text>\n</g>\n</g>\n", NUMBER_NOTE);
+    WriteSegment(out, x, y + legend.numberY, x + SAMPLE_LINE, y + legend.numberY);
+    Put(out, "\"/>\n<text");
+    PrintLength(out, "x", x + SAMPLE_LINE / 2);
+    PrintLength(out, "y", y + legend.numberY - 40);
+    PrintLength(out, "font-size", STEPS_SIZE);
+    Format(out, " text-anchor=\"middle\" fill=\"%s\">12</text>\n<text", LINK_COLOUR);
+    PrintLength(out, "x", x + legend.notesX);
+    PrintLength(out, "y", y + legend.tickY + LEGEND_SIZE * 35 / 100);
+    Format(out, ">%s</text>\n<text", TICK_NOTE);
+    PrintLength(out, "x", x + legend.notesX);
+    PrintLength(out, "y", y + legend.numberY + LEGEND_SIZE * 35 / 100);
+    Format(out, ">%s</text>\n</g>\n</g>\n", NUMBER_NOTE);
 }
 
 }  // namespace
@@ -312,20 +420,26 @@ void WriteNetworkSvg(FILE* file, const NetworkPicture* picture) {
         p.y += MARGIN + TITLE_HEIGHT - top;
     }
 
-    fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", file);
-    fprintf(file,
-            "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"%lld\" height=\"%lld\" "
-            "viewBox=\"0 0 %lld %lld\" font-family=\"%s\">\n",
-            width / 10, height / 10, width / 10, height / 10, FONT);
-    fputs("<title>Haplotype network of ", file);
-    WriteXmlText(file, picture->inputName);
-    fprintf(file, "</title>\n<desc>Minimum spanning network of %d haplotypes with %d links</desc>\n", count,
-            picture->linkCount);
-    fprintf(file, "<rect x=\"0\" y=\"0\" width=\"%lld\" height=\"%lld\" fill=\"#ffffff\"/>\n", width / 10, height / 10);
-    WriteTitle(file, picture);
-    WriteLinks(file, picture, at, radius);
-    WriteStepNumbers(file, picture, at, radius);
-    WriteCircles(file, picture, at, radius);
-    WriteLegend(file, legend, MARGIN + (right - left) + LEGEND_GAP, MARGIN + TITLE_HEIGHT);
-    fputs("</svg>\n", file);
+    SvgOut page = {file, std::vector<char>(1 << 16), 0};
+    SvgOut* out = &page;
+    Put(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+    Format(out,
+           "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"%lld\" height=\"%lld\" "
+           "viewBox=\"0 0 %lld %lld\" font-family=\"%s\">\n",
+           width / 10, height / 10, width / 10, height / 10, FONT);
+    Put(out, "<title>Haplotype network of ");
+    PutXmlText(out, picture->inputName);
+    Put(out, "</title>\n<desc>Minimum spanning network of ");
+    PutCount(out, count, "haplotype", "haplotypes");
+    Put(out, " with ");
+    PutCount(out, picture->linkCount, "link", "links");
+    Put(out, "</desc>\n");
+    Format(out, "<rect x=\"0\" y=\"0\" width=\"%lld\" height=\"%lld\" fill=\"#ffffff\"/>\n", width / 10, height / 10);
+    WriteTitle(out, picture);
+    WriteLinks(out, picture, at, radius);
+    WriteStepNumbers(out, picture, at, radius);
+    WriteCircles(out, picture, at, radius);
+    WriteLegend(out, legend, MARGIN + (right - left) + LEGEND_GAP, MARGIN + TITLE_HEIGHT);
+    Put(out, "</svg>\n");
+    Flush(out);
 }

@@ -130,10 +130,11 @@ struct NetworkPicture {
 // Writes the picture as a standalone SVG 1.1 document sized to its content:
 // a title with the name and the counts; one circle per haplotype, its area
 // proportional to its frequency, with class="haplotype",
-// data-haplotype="N" and data-frequency="F", labelled N; one line per link
+// data-haplotype="N" and data-frequency="F", labelled N; one path per link
 // with class="link", data-link="A B" (the smaller number first) and
-// data-steps="K", crossed by a tick mark per step up to 10, with the number
-// of steps written beside longer links and links of 0 steps; a legend of
+// data-steps="K": its line "Mx1 y1Lx2 y2" from centre to centre, then a
+// tick mark across it per step up to 10, each "Mx yldx dy"; the number of
+// steps written beside longer links and links of 0 steps; a legend of
 // circle sizes. Groups of class lines, step-numbers, circles, labels and
 // legend hold those parts. The layout (network_drawing.h) works in integers
 // only, so equal input gives equal bytes under every build; no two circles

@@ -44,6 +44,11 @@ void LoadRunWithHaplotypes(const std::vector<std::string>& rows, int gapsAsFifth
     run.infile = inputName;
 }
 
+// "1 site", "2 sites".
+std::string Counted(int count, const std::string& noun) {
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
 // The links the run's picture must show: "A B steps", haplotypes numbered
 // from 1 in the input order of their representatives.
 std::multiset<std::string> ExpectedLinks() {
@@ -101,10 +106,9 @@ TEST(NetworkFile, TheLinksAreTheNetworkOfThePlainDistances) {
                     EXPECT_EQ(drawn, ExpectedLinks());
                     cycles += (int)drawn.size() >= run.numHaplotypes;
 
-                    const std::string counts = ">" + std::to_string(count) + " sequences, " + std::to_string(sites) +
-                                               " sites, " + std::to_string(run.numVariableSites) +
-                                               " variable sites, " + std::to_string(run.numHaplotypes) +
-                                               " haplotypes</text>";
+                    const std::string counts = ">" + Counted(count, "sequence") + ", " + Counted(sites, "site") +
+                                               ", " + Counted(run.numVariableSites, "variable site") + ", " +
+                                               Counted(run.numHaplotypes, "haplotype") + "</text>";
                     EXPECT_NE(svg.find(counts), std::string::npos) << "no line " << counts;
                 }
     }

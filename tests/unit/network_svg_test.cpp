@@ -56,6 +56,22 @@ void ExpectCirclesApartAndOnThePage(const std::string& svg) {
     EXPECT_EQ(overlapping, 0);
 }
 
+// Each tick mark crosses its line at a right angle, its middle on the line
+// and between the ends, 11 pixels long (rounding allows a tenth or two).
+void ExpectTicksAcrossTheLine(const DrawnLink& link) {
+    const double ux = (double)(link.x2 - link.x1), uy = (double)(link.y2 - link.y1);
+    const double length = std::sqrt(ux * ux + uy * uy);
+    for (const Tick& tick : link.ticks) {
+        const double mx = (double)tick.x + (double)tick.dx / 2 - (double)link.x1;
+        const double my = (double)tick.y + (double)tick.dy / 2 - (double)link.y1;
+        const double along = (mx * ux + my * uy) / length, across = (my * ux - mx * uy) / length;
+        EXPECT_NEAR(across, 0, 2) << "a tick of link " << link.numbers << " is off its line";
+        EXPECT_TRUE(along > 0 && along < length) << "a tick of link " << link.numbers << " is beyond its ends";
+        EXPECT_NEAR(std::sqrt((double)(tick.dx * tick.dx + tick.dy * tick.dy)), 110, 2) << "link " << link.numbers;
+        EXPECT_NEAR(((double)tick.dx * ux + (double)tick.dy * uy) / length, 0, 2) << "link " << link.numbers;
+    }
+}
+
 TEST(NetworkSvg, OneCirclePerHaplotypeAndOneLinePerLink) {
     struct PictureCase {
         const char* label;
@@ -105,7 +121,8 @@ TEST(NetworkSvg, OneCirclePerHaplotypeAndOneLinePerLink) {
         }
         for (const DrawnLink& link : DrawnLinks(elements)) {
             drawn.insert(link.numbers + " " + std::to_string(link.steps));
-            EXPECT_EQ(link.ticks, link.steps <= 10 ? link.steps : 0) << "link " << link.numbers;
+            EXPECT_EQ((int)link.ticks.size(), link.steps <= 10 ? link.steps : 0) << "link " << link.numbers;
+            ExpectTicksAcrossTheLine(link);
         }
         EXPECT_EQ(drawn, expected);
         EXPECT_EQ(StepNumbers(elements), expectedNumbers);
@@ -120,11 +137,8 @@ struct Segment {
 
 std::vector<Segment> LinkSegments(const std::vector<Element>& elements) {
     std::vector<Segment> segments;
-    for (const Element& e : elements)
-        if (e.name == "line" && e.attributes.count("class") != 0 && e.attributes.at("class") == "link")
-            segments.push_back({Tenths(e.attributes.at("x1")), Tenths(e.attributes.at("y1")),
-                                Tenths(e.attributes.at("x2")), Tenths(e.attributes.at("y2")),
-                                e.attributes.at("data-link")});
+    for (const DrawnLink& link : DrawnLinks(elements))
+        segments.push_back({link.x1, link.y1, link.x2, link.y2, link.numbers});
     return segments;
 }
 
@@ -182,9 +196,11 @@ TEST(NetworkSvg, SmallNetworksDrawWithoutCrossings) {
     };
     for (const PlanarCase& c : cases) {
         SCOPED_TRACE(c.label);
-        const std::vector<Element> elements = Elements(NetworkSvgOf(c.table, c.frequencies, "in.phy"));
+        std::vector<NetworkLink> links;
+        const std::vector<Element> elements = Elements(NetworkSvgOf(c.table, c.frequencies, "in.phy", &links));
         const std::vector<Segment> segments = LinkSegments(elements);
         const std::vector<Circle> circles = HaplotypeCircles(elements);
+        ASSERT_EQ(segments.size(), links.size());
         for (size_t i = 0; i < segments.size(); i++)
             for (size_t j = i + 1; j < segments.size(); j++)
                 EXPECT_FALSE(SegmentsCross(segments[i], segments[j]))
@@ -210,6 +226,32 @@ TEST(NetworkSvg, DocumentHeadAndTitle) {
     // NetworkSvgOf counts 8 sequences, 4 x 5 sites and 5 variable ones.
     EXPECT_NE(svg.find(">8 sequences, 20 sites, 5 variable sites, 3 haplotypes</text>"), std::string::npos);
     EXPECT_XMLLINT_ACCEPTS(svg);
+}
+
+TEST(NetworkSvg, OneOfAThingIsSingular) {
+    struct CountCase {
+        int sequences, sites, variableSites, haplotypes;
+        std::vector<NetworkLink> links;
+        const char* title;
+        const char* desc;
+    };
+    const std::vector<CountCase> cases = {
+        {1, 1, 0, 1, {}, "1 sequence, 1 site, 0 variable sites, 1 haplotype", "1 haplotype with 0 links"},
+        {2, 1, 1, 2, {{0, 1, 1}}, "2 sequences, 1 site, 1 variable site, 2 haplotypes", "2 haplotypes with 1 link"},
+        {3, 12, 2, 3, {{0, 1, 1}, {1, 2, 1}}, "3 sequences, 12 sites, 2 variable sites, 3 haplotypes",
+         "3 haplotypes with 2 links"},
+    };
+    for (const CountCase& c : cases) {
+        std::vector<NetworkHaplotype> haplotypes;
+        for (int h = 0; h < c.haplotypes; h++) haplotypes.push_back({h + 1, 1});
+        const NetworkPicture picture = {"in.phy",          c.sequences,   c.sites,
+                                        c.variableSites,   c.haplotypes,  haplotypes.data(),
+                                        c.links.data(),    (int)c.links.size()};
+        const std::string svg = CaptureOutput([&](FILE* file) { WriteNetworkSvg(file, &picture); });
+        EXPECT_NE(svg.find(std::string(">") + c.title + "</text>"), std::string::npos) << c.title;
+        EXPECT_NE(svg.find(std::string("<desc>Minimum spanning network of ") + c.desc + "</desc>"), std::string::npos)
+            << c.desc;
+    }
 }
 
 TEST(NetworkSvg, TheLegendShowsTheLargestFrequencyAndOne) {
@@ -390,6 +432,62 @@ TEST(NetworkSvg, AThousandHaplotypesMakeAValidPicture) {
     EXPECT_EQ(DrawnLinks(elements).size(), links.size());
     ExpectCirclesApartAndOnThePage(svg);
     EXPECT_XMLLINT_ACCEPTS(svg);
+}
+
+// Ties everywhere make a network of nearly every pair: the layout takes
+// only part of its links, but every link is drawn, from centre to centre
+// of its circles, with its ticks or its number.
+TEST(NetworkSvg, DenseNetworksAreDrawnInFull) {
+    struct DenseCase {
+        const char* label;
+        DistanceTable table;
+    };
+    // Groups of haplotypes one step apart within a group, three steps
+    // from every other group.
+    DistanceTable groups = TableOfSize(200);
+    for (int a = 0; a < 200; a++)
+        for (int b = 0; b < 200; b++)
+            if (a != b) groups.rows[a][b] = a / 40 == b / 40 ? 1 : 3;
+    DistanceTable twoApart = TableOfSize(200), twelveApart = TableOfSize(120);
+    for (DistanceTable* table : {&twoApart, &twelveApart})
+        for (int a = 0; a < table->count; a++)
+            for (int b = 0; b < table->count; b++)
+                if (a != b) table->rows[a][b] = table == &twoApart ? 2 : 12;
+    const std::vector<DenseCase> cases = {
+        {"200 all two steps apart", twoApart},
+        {"120 all twelve steps apart", twelveApart},
+        {"five groups of 40", groups},
+    };
+    std::mt19937 random(200);
+    for (const DenseCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<NetworkLink> links;
+        const std::string svg = NetworkSvgOf(c.table, SkewedFrequencies(&random, c.table.count), "in.phy", &links);
+        const std::vector<Element> elements = Elements(svg);
+        const std::vector<Circle> circles = HaplotypeCircles(elements);
+        ASSERT_EQ((int)circles.size(), c.table.count);
+        std::multiset<std::string> expected, drawn, expectedNumbers;
+        for (const NetworkLink& link : links) {
+            expected.insert(DataLink(link.a + 1, link.b + 1) + " " + std::to_string(link.steps));
+            if (link.steps > 10) expectedNumbers.insert(std::to_string(link.steps));
+        }
+        int misplaced = 0;
+        for (const DrawnLink& link : DrawnLinks(elements)) {
+            drawn.insert(link.numbers + " " + std::to_string(link.steps));
+            EXPECT_EQ((int)link.ticks.size(), link.steps <= 10 ? link.steps : 0) << "link " << link.numbers;
+            ExpectTicksAcrossTheLine(link);
+            const int a = std::stoi(link.numbers), b = std::stoi(link.numbers.substr(link.numbers.find(' ')));
+            const Circle &p = circles[a - 1], &q = circles[b - 1];
+            const bool onCentres = (link.x1 == p.x && link.y1 == p.y && link.x2 == q.x && link.y2 == q.y) ||
+                                   (link.x1 == q.x && link.y1 == q.y && link.x2 == p.x && link.y2 == p.y);
+            if (!onCentres && misplaced++ < 5) ADD_FAILURE() << "link " << link.numbers << " misses its circles";
+        }
+        EXPECT_EQ(drawn.size(), (size_t)c.table.count * (c.table.count - 1) / 2);
+        EXPECT_EQ(drawn, expected);
+        EXPECT_EQ(StepNumbers(elements), expectedNumbers);
+        ExpectCirclesApartAndOnThePage(svg);
+        EXPECT_XMLLINT_ACCEPTS(svg);
+    }
 }
 
 TEST(NetworkSvg, HaplotypesWithoutLinksStandApart) {

@@ -2,6 +2,7 @@
 #include "svg_reading.h"
 
 #include <algorithm>
+#include <cctype>
 #include <sstream>
 #include <unistd.h>
 
@@ -50,17 +51,47 @@ std::vector<Circle> HaplotypeCircles(const std::vector<Element>& elements) {
     return circles;
 }
 
+namespace {
+
+// The number at text[*at] in tenths, as PrintTenths writes it; false where
+// there is none.
+bool ReadTenths(const std::string& text, size_t* at, long long* value) {
+    size_t end = *at;
+    if (end < text.size() && text[end] == '-') end++;
+    const size_t digits = end;
+    while (end < text.size() && (isdigit((unsigned char)text[end]) || text[end] == '.')) end++;
+    if (end == digits) return false;
+    *value = Tenths(text.substr(*at, end - *at));
+    *at = end;
+    return true;
+}
+
+// "x y" at text[*at].
+bool ReadPair(const std::string& text, size_t* at, long long* x, long long* y) {
+    if (!ReadTenths(text, at, x) || *at >= text.size() || text[*at] != ' ') return false;
+    (*at)++;
+    return ReadTenths(text, at, y);
+}
+
+}  // namespace
+
 std::vector<DrawnLink> DrawnLinks(const std::vector<Element>& elements) {
     std::vector<DrawnLink> links;
-    for (size_t k = 0; k < elements.size(); k++) {
-        const Element& e = elements[k];
+    for (const Element& e : elements) {
         if (e.attributes.count("class") == 0 || e.attributes.at("class") != "link") continue;
-        EXPECT_EQ(e.name, "line");
-        DrawnLink link = {e.attributes.at("data-link"), std::stoi(e.attributes.at("data-steps")), 0};
-        if (k + 1 < elements.size() && elements[k + 1].name == "path") {
-            const std::string& d = elements[k + 1].attributes.at("d");
-            link.ticks = (int)std::count(d.begin(), d.end(), 'M');
+        EXPECT_EQ(e.name, "path");
+        DrawnLink link = {e.attributes.at("data-link"), std::stoi(e.attributes.at("data-steps")), 0, 0, 0, 0, {}};
+        const std::string& d = e.attributes.at("d");
+        size_t at = 1;
+        bool read = d.size() > 1 && d[0] == 'M' && ReadPair(d, &at, &link.x1, &link.y1) && at < d.size() &&
+                    d[at++] == 'L' && ReadPair(d, &at, &link.x2, &link.y2);
+        while (read && at < d.size()) {
+            Tick tick;
+            read = d[at++] == 'M' && ReadPair(d, &at, &tick.x, &tick.y) && at < d.size() && d[at++] == 'l' &&
+                   ReadPair(d, &at, &tick.dx, &tick.dy);
+            link.ticks.push_back(tick);
         }
+        EXPECT_TRUE(read) << "link " << link.numbers << " has the path \"" << d << "\"";
         links.push_back(link);
     }
     return links;

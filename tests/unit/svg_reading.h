@@ -33,12 +33,19 @@ struct Circle {
 
 std::vector<Circle> HaplotypeCircles(const std::vector<Element>& elements);
 
-// A link as the picture shows it: "A B" with its steps, the tick marks
-// drawn right after its line, and whether its number is written.
+// A link as the picture shows it: "A B" with its steps, the ends of its
+// line and the tick marks drawn across it, each from (x, y) by (dx, dy),
+// all in tenths, as read from its path "Mx1 y1Lx2 y2" then "Mx yldx dy"
+// per tick. A path of any other form fails the test.
+struct Tick {
+    long long x, y, dx, dy;
+};
+
 struct DrawnLink {
     std::string numbers;
     int steps;
-    int ticks;
+    long long x1, y1, x2, y2;
+    std::vector<Tick> ticks;
 };
 
 std::vector<DrawnLink> DrawnLinks(const std::vector<Element>& elements);
