@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
@@ -35,7 +36,7 @@ void MakeRoom(TextStream* stream) {
 // number of bytes added, 0 at the end of the input; a failing read ends the
 // run.
 size_t Refill(TextStream* stream) {
-    if (stream->fd < 0) return 0;
+    if (stream->fd < 0 || stream->isMapped) return 0;
     MakeRoom(stream);
     size_t room = stream->bufferCapacity - stream->length;
     if (room > TEXT_BLOCK_SIZE) room = TEXT_BLOCK_SIZE;
@@ -50,18 +51,44 @@ size_t Refill(TextStream* stream) {
 
 }  // namespace
 
-int TextAttach(TextStream* stream, int fd) {
-    stream->buffer = (unsigned char*)malloc(TEXT_BLOCK_SIZE);
-    if (stream->buffer == nullptr) return -1;
-    struct stat status;
-    stream->keepsEverything = !(fstat(fd, &status) == 0 && S_ISREG(status.st_mode));
+namespace {
+
+void StartReading(TextStream* stream, int fd) {
     stream->fd = fd;
-    stream->bufferCapacity = TEXT_BLOCK_SIZE;
-    stream->length = 0;
     stream->position = 0;
     stream->bufferOffset = 0;
     stream->atEnd = 0;
     stream->pushedBack = TEXT_EOF;
+    stream->isMapped = 0;
+}
+
+}  // namespace
+
+int TextAttach(TextStream* stream, int fd) {
+    struct stat status;
+    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0 &&
+        (unsigned long long)status.st_size <= SIZE_MAX) {
+        unsigned char* mapping = MapInputFile(fd, (size_t)status.st_size);
+        if (mapping != nullptr) {
+            StartReading(stream, fd);
+            stream->keepsEverything = 0;
+            stream->buffer = mapping;
+            stream->bufferCapacity = stream->length = (size_t)status.st_size;
+            stream->isMapped = 1;
+            return 0;
+        }
+    }
+    return TextAttachBlocks(stream, fd);
+}
+
+int TextAttachBlocks(TextStream* stream, int fd) {
+    struct stat status;
+    StartReading(stream, fd);
+    stream->keepsEverything = !(fstat(fd, &status) == 0 && S_ISREG(status.st_mode));
+    stream->buffer = (unsigned char*)malloc(TEXT_BLOCK_SIZE);
+    if (stream->buffer == nullptr) return -1;
+    stream->bufferCapacity = TEXT_BLOCK_SIZE;
+    stream->length = 0;
     return 0;
 }
 
@@ -181,7 +208,7 @@ void TextRewind(TextStream* stream) {
 void TextClose(TextStream* stream) {
     if (stream->fd >= 0) close(stream->fd);
     stream->fd = -1;
-    free(stream->buffer);
+    if (!stream->isMapped) free(stream->buffer);
     stream->buffer = nullptr;
     stream->length = 0;
     stream->position = 0;

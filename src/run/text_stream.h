@@ -13,10 +13,12 @@
 // Pushing back a character clears it; pushing back TEXT_EOF does nothing. A
 // failing read is not an end: it ends the run with "cannot read input file".
 //
-// Rewinding: a regular file is read again from its start by seeking; any
-// other input (a pipe, a FIFO, a terminal) cannot seek, so every byte read
-// from it is kept and a rewind goes back to the first of them. Such an input
-// is therefore read exactly like the same bytes in a file.
+// A regular file is mapped and read in place: the buffer is the whole file,
+// and a rewind goes back to its first byte. Any other input (a pipe, a
+// FIFO, a terminal) is read in blocks, and every byte read from it is kept,
+// so that a rewind goes back to the first of them and such an input reads
+// exactly like the same bytes in a file. (A file that cannot be mapped is
+// read in blocks too, and rewound by seeking.)
 #ifndef TARVELLO_TEXT_STREAM_H
 #define TARVELLO_TEXT_STREAM_H
 
@@ -34,14 +36,19 @@ struct TextStream {
     int atEnd;               // the end-of-input indicator
     int pushedBack;          // a pushed-back character, or TEXT_EOF for none
     int keepsEverything;     // 1 when fd cannot seek: the buffer grows and keeps every byte
+    int isMapped;            // 1 when buffer is the mapped file: no reads, kept after TextClose
 };
 
 // The size of the first buffer, and of every read.
 const size_t TEXT_BLOCK_SIZE = 1 << 20;
 
-// Takes over fd (already open for reading). Returns 0, or -1 when the
-// buffer cannot be obtained (then the stream holds no buffer).
+// Takes over fd (already open for reading): maps a regular file, reads any
+// other input in blocks. Returns 0, or -1 when the buffer cannot be
+// obtained (then the stream holds no buffer).
 int TextAttach(TextStream* stream, int fd);
+// The block reader alone, whatever fd is: what TextAttach falls back to
+// when a file cannot be mapped.
+int TextAttachBlocks(TextStream* stream, int fd);
 
 // Slow path of TextGetChar: refills, handles CR, the pushed-back slot.
 int TextGetCharSlow(TextStream* stream);
@@ -92,7 +99,18 @@ void TextRewind(TextStream* stream);
 
 inline int TextAtEnd(const TextStream* stream) { return stream->atEnd; }
 
+// Closes the descriptor. A mapped file stays mapped: rows of the alignment
+// may lie in it for the rest of the run.
 void TextClose(TextStream* stream);
+
+// The mapping (input_map.cpp). MapInputFile maps length bytes of fd,
+// private and writable (a row is put right where it lies), or returns null.
+unsigned char* MapInputFile(int fd, size_t length);
+// 1 when bytes lie inside the mapped input.
+int IsInsideInput(const void* bytes);
+// 1 once a read met a page that the file no longer has (it was truncated
+// by another process); those pages then read as zeros.
+int InputWasTruncated();
 
 // White space of the C locale: blank, tab, LF, VT, FF, CR.
 inline int IsWhiteSpace(int ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); }

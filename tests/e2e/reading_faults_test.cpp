@@ -9,8 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -63,20 +67,38 @@ std::string FindOnPath(const std::string& program) {
 }
 
 TEST(reading_faults, a_read_error_after_the_first_blocks_ends_the_run) {
-    // strace makes every read of the input from the third on fail with EIO:
-    // two blocks of 1 MiB arrive, then the file cannot be read any more.
+    // A regular file is mapped, not read (a failing page of it is a SIGBUS,
+    // handled as a truncated input); a FIFO is read in blocks. strace makes
+    // every read of the FIFO from the third on fail with EIO: two blocks of
+    // 1 MiB arrive, then the input cannot be read any more.
     std::string strace = FindOnPath("strace");
     if (strace.empty()) GTEST_SKIP() << "strace is not installed";
     std::string folder = MakeScratchFolder();
-    ASSERT_TRUE(WriteWholeFile(folder + "/m.phy", PhylipText(RandomAlignment(1000, 5000, "ACGT", 6))));
     ProgramRun probe = RunProgram(strace, {"-f", "-o", "/dev/null", "/bin/true"}, folder, RunSetup());
     if (probe.status != 0) GTEST_SKIP() << "strace cannot trace here: " << probe.stderrText;
+    const std::string fifo = folder + "/m.phy";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string text = PhylipText(RandomAlignment(1000, 5000, "ACGT", 6));
+    // The writer stops with an error once the program has gone.
+    signal(SIGPIPE, SIG_IGN);
+    std::thread writer([&] {
+        int out = open(fifo.c_str(), O_WRONLY);
+        if (out < 0) return;
+        size_t written = 0;
+        while (written < text.size()) {
+            ssize_t got = write(out, text.data() + written, text.size() - written);
+            if (got <= 0) break;
+            written += (size_t)got;
+        }
+        close(out);
+    });
 
     FolderSnapshot before = TakeSnapshot(folder);
     ProgramRun run = RunProgram(strace,
-                                {"-f", "-o", "/dev/null", "-P", "m.phy", "-e", "trace=read", "-e",
+                                {"-f", "-o", "/dev/null", "-P", fifo, "-e", "trace=read", "-e",
                                  "inject=read:error=EIO:when=3+", TARVELLO_BINARY, "m.phy"},
                                 folder, RunSetup());
+    writer.join();
     EXPECT_EQ(run.status, 1) << run.failure;
     EXPECT_NE(run.stderrText.find("\n\nERROR: cannot read input file\n"), std::string::npos) << run.stderrText;
     EXPECT_EQ(run.stdoutText.find("RUN SETTINGS"), std::string::npos) << "the run went past the reading";
