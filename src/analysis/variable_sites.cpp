@@ -7,21 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-
-// Adds each code of a row to its column's set, one bit per code; any other
-// byte adds nothing. Row by row, branch-free, so the loop is vectorised.
-WIDE_VECTOR_CLONES void AddColumnCodes(const unsigned char* __restrict row, int nsites,
-                                       unsigned char* __restrict sets) {
-    for (int k = 0; k < nsites; k++) {
-        unsigned char code = row[k];
-        sets[k] |= (unsigned char)((code == 'A') | (code == 'C') << 1 | (code == 'G') << 2 | (code == 'T') << 3 |
-                                   (code == '-') << 4 | (code == '?') << 5);
-    }
-}
-
-}  // namespace
-
 SequenceRecord* GetVariableSites(SequenceRecord* alignment, int gapsAsFifthState, int countMissing) {
     const int ntaxa = alignment->ntaxa;
     const int nsites = alignment->nsites;
@@ -32,18 +17,16 @@ SequenceRecord* GetVariableSites(SequenceRecord* alignment, int gapsAsFifthState
     int* isVariableSite = run.isVariableSite;
 
     // A site is variable when its column holds two different codes that take
-    // part: collect the set of codes of every column, then keep the codes
+    // part: of the column's code set (collected while reading) keep the codes
     // that take part (A C G T always, - and ? by the settings).
-    unsigned char* sets = (unsigned char*)AllocateCharVector(nsites, "codeSets");
-    for (int t = 0; t < ntaxa; t++) AddColumnCodes((const unsigned char*)alignment[t].site, nsites, sets);
-    unsigned takingPart = 1 | 2 | 4 | 8;
-    if (gapsAsFifthState == 1 || countMissing == 1) takingPart |= 16;
-    if (countMissing == 1) takingPart |= 32;
+    const unsigned char* sets = alignment->codeSets;
+    unsigned takingPart = SITE_HAS_A | SITE_HAS_C | SITE_HAS_G | SITE_HAS_T;
+    if (gapsAsFifthState == 1 || countMissing == 1) takingPart |= SITE_HAS_GAP;
+    if (countMissing == 1) takingPart |= SITE_HAS_MISSING;
     for (int k = 0; k < nsites; k++) {
         unsigned set = sets[k] & takingPart;
         isVariableSite[k] = (set & (set - 1)) != 0;  // two codes or more
     }
-    free(sets);
 
     int places = 0;
     for (int k = 0; k < nsites; k++) {
@@ -53,7 +36,13 @@ SequenceRecord* GetVariableSites(SequenceRecord* alignment, int gapsAsFifthState
         if (alignment->isAmbiguous[k] == 1) varAlignment->isAmbiguous[places] = 1;
         position[places++] = k;
     }
-    if (places > 0) {
+    if (places == nsites) {
+        // Every site is variable: the reduced rows are the rows themselves.
+        for (int s = 0; s < ntaxa; s++) {
+            memcpy(varAlignment[s].name, alignment[s].name, NAME_SIZE);
+            varAlignment[s].site = alignment[s].site;
+        }
+    } else if (places > 0) {
         int numRuns = 0;
         ColumnRun* runs = ColumnRuns(position, places, &numRuns);
         for (int s = 0; s < ntaxa; s++) {

@@ -37,6 +37,7 @@ SequenceRecord* AllocateAlignment(int ntaxa, int nsites, const char* label) {
         records[t].name = names + (size_t)t * NAME_SIZE;
         records[t].site = sites + (size_t)t * (size_t)nsites;
     }
+    records[0].siteBlock = sites;
     records[0].isGapped = AllocateIntVector(nsites, "alignment.isGapped");
     records[0].isAmbiguous = AllocateIntVector(nsites, "alignment.isAmbiguous");
     records[0].isMissing = AllocateIntVector(nsites, "alignment.isMissing");
@@ -48,7 +49,8 @@ void FreeAlignment(SequenceRecord* alignment) {
     free(alignment[0].isAmbiguous);
     free(alignment[0].isMissing);
     free(alignment[0].name);
-    free(alignment[0].site);
+    free(alignment[0].siteBlock);
+    free(alignment[0].codeSets);
     free(alignment);
 }
 
@@ -106,7 +108,7 @@ void StoreSiteCode(SequenceRecord* alignment, int taxon, int site, int ch) {
             // A . copies the first sequence's code; in the first sequence
             // itself it is an unknown code.
             if (taxon > 0) {
-                row[site] = alignment[0].site[site];
+                row[site] = (char)FirstRowCode(alignment, site);
                 return;
             }
             break;
@@ -228,6 +230,7 @@ SequenceRecord* ReadAlignment(TextStream* in) {
     free(line);
 
     SequenceRecord* alignment = ReadAnyDialect(in, isNexus);
+    FinishAlignment(alignment);
     TextClose(in);
     return alignment;
 }

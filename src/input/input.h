@@ -28,7 +28,18 @@ struct SequenceRecord {
     // token as written, quotes included, cut at 49 characters like any
     // name, so a cut name has no closing quote. 0 for every other name.
     int nameQuoted;
+    // Record 0 only: the block AllocateAlignment gave the rows (a row that
+    // stands whole in the mapped input is used where it is instead, and its
+    // site points there), and after reading, per site, the set of codes its
+    // column holds (SITE_HAS_A ... below), which the analysis takes its
+    // variable sites from.
+    char* siteBlock;
+    unsigned char* codeSets;
 };
+
+// The bits of a column's code set.
+const unsigned char SITE_HAS_A = 1, SITE_HAS_C = 2, SITE_HAS_G = 4, SITE_HAS_T = 8, SITE_HAS_GAP = 16,
+                    SITE_HAS_MISSING = 32;
 
 // ntaxa zero-filled records (nameQuoted 0) with their name and site
 // buffers, and record 0's flag arrays. The caller stores ntaxa and nsites
@@ -55,6 +66,28 @@ int IsCharInString(int ch, const char* text);
 // upper-cased; a . in a later sequence copies sequence 0's code; sets the
 // site's flags; any code but A C G T - ? becomes ?.
 void StoreSiteCode(SequenceRecord* alignment, int taxon, int site, int ch);
+
+// Rows in place (rows_in_place.cpp). A reader that finds a row whole on one
+// line of a mapped input (exactly nsites codes, nothing between them) may
+// use it where it is: UseRowInPlace points the taxon's site at them. Such a
+// row is taken as it is written; FinishAlignment, run once the reading has
+// taken the whole file, applies the site-code rule to it there (only the
+// pages that change are copied) and sets its sites' flags. Until then the
+// input is left as it is, so that a reading that is refused later leaves
+// the file unchanged for the next one. FinishAlignment also collects every
+// column's code set (record 0's codeSets).
+void UseRowInPlace(SequenceRecord* alignment, int taxon, const unsigned char* codes);
+// The readers' way to it: when the input is mapped and its next bytes are,
+// after blanks and tabs, nsites bytes without white space (nor [ or ; when
+// brackets is 1) ending at a line end or the end of the input, the taxon's
+// row is used there; the stream then stands at that line end. Returns 1
+// then, else 0 with nothing read.
+int TakeRowInPlace(TextStream* in, SequenceRecord* alignment, int taxon, int nsites, int brackets);
+void FinishAlignment(SequenceRecord* alignment);
+
+// The code of the first sequence at site, as the site-code rule makes it
+// (its row may still be as written).
+int FirstRowCode(const SequenceRecord* alignment, int site);
 
 // Stores the plain codes that come next in the input (A C G T in either
 // case, upper-cased, and the gap and missing codes - and ?, which also set

@@ -125,6 +125,7 @@ SequenceRecord* BuildAlignment(const std::vector<std::string>& rows) {
         snprintf(alignment[t].name, NAME_SIZE, "seq%d", t + 1);
         for (int s = 0; s < nsites; s++) StoreSiteCode(alignment, t, s, (unsigned char)rows[t][s]);
     }
+    FinishAlignment(alignment);
     return alignment;
 }
 

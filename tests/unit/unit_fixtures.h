@@ -63,7 +63,8 @@ void ExpectReadsAs(const std::string& input, const std::vector<std::string>& nam
 void ExpectRefused(const std::string& input, const std::string& message);
 
 // An alignment of equally long rows, every code passed through the
-// site-code rule, with ntaxa and nsites set in record 0.
+// site-code rule, with ntaxa and nsites set in record 0 and finished as a
+// reading finishes it.
 SequenceRecord* BuildAlignment(const std::vector<std::string>& rows);
 
 // ResetRun, then puts the rows and settings into the run state and runs
