@@ -41,6 +41,8 @@ SequenceRecord* AllocateAlignment(int ntaxa, int nsites, const char* label) {
     records[0].isGapped = AllocateIntVector(nsites, "alignment.isGapped");
     records[0].isAmbiguous = AllocateIntVector(nsites, "alignment.isAmbiguous");
     records[0].isMissing = AllocateIntVector(nsites, "alignment.isMissing");
+    records[0].codeSets = (unsigned char*)AllocateCharVector(nsites, "alignment.codeSets");
+    records[0].unfinishedRows = (unsigned char*)AllocateCharVector(ntaxa, "alignment.unfinishedRows");
     return records;
 }
 
@@ -51,6 +53,7 @@ void FreeAlignment(SequenceRecord* alignment) {
     free(alignment[0].name);
     free(alignment[0].siteBlock);
     free(alignment[0].codeSets);
+    free(alignment[0].unfinishedRows);
     free(alignment);
 }
 

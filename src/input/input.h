@@ -35,6 +35,10 @@ struct SequenceRecord {
     // variable sites from.
     char* siteBlock;
     unsigned char* codeSets;
+    // Record 0 only, while reading: 1 for a row in place that holds other
+    // bytes than the six codes, which FinishAlignment passes through the
+    // site-code rule.
+    unsigned char* unfinishedRows;
 };
 
 // The bits of a column's code set.
@@ -70,12 +74,14 @@ void StoreSiteCode(SequenceRecord* alignment, int taxon, int site, int ch);
 // Rows in place (rows_in_place.cpp). A reader that finds a row whole on one
 // line of a mapped input (exactly nsites codes, nothing between them) may
 // use it where it is: UseRowInPlace points the taxon's site at them. Such a
-// row is taken as it is written; FinishAlignment, run once the reading has
-// taken the whole file, applies the site-code rule to it there (only the
-// pages that change are copied) and sets its sites' flags. Until then the
-// input is left as it is, so that a reading that is refused later leaves
-// the file unchanged for the next one. FinishAlignment also collects every
-// column's code set (record 0's codeSets).
+// row is taken as it is written, its codes added to the columns' code sets
+// (record 0's codeSets) while it is fresh in the cache; FinishAlignment, run
+// once the reading has taken the whole file, applies the site-code rule
+// there to the rows in place that need it (only the pages that change are
+// copied), adds the codes of the rows stored code by code, and sets the
+// flags of the rows in place. Until then the input is left as it is, so
+// that a reading that is refused later leaves the file unchanged for the
+// next one.
 void UseRowInPlace(SequenceRecord* alignment, int taxon, const unsigned char* codes);
 // The readers' way to it: when the input is mapped and its next bytes are,
 // after blanks and tabs, nsites bytes without white space (nor [ or ; when

@@ -88,6 +88,11 @@ CodeAdder ChooseCodeAdder() {
     return AddCodesPlain;
 }
 
+CodeAdder CodeAdderOfThisCpu() {
+    static const CodeAdder addCodes = ChooseCodeAdder();
+    return addCodes;
+}
+
 // The rule applied to the first row's byte as written.
 int FirstRowRule(unsigned char code) {
     unsigned char upper = (unsigned char)ToUpper(code);
@@ -124,6 +129,9 @@ void FinishRowInPlace(SequenceRecord* alignment, int taxon, int nsites, CodeAdde
 
 void UseRowInPlace(SequenceRecord* alignment, int taxon, const unsigned char* codes) {
     alignment[taxon].site = (char*)codes;
+    int plain = CodeAdderOfThisCpu()(codes, 0, alignment->nsites, WRITTEN_MISSING | SITE_HAS_MISSING,
+                                     alignment->codeSets);
+    alignment->unfinishedRows[taxon] = (unsigned char)!plain;
 }
 
 namespace {
@@ -178,17 +186,17 @@ int FirstRowCode(const SequenceRecord* alignment, int site) {
 }
 
 void FinishAlignment(SequenceRecord* alignment) {
-    static const CodeAdder addCodes = ChooseCodeAdder();
+    const CodeAdder addCodes = CodeAdderOfThisCpu();
     const int ntaxa = alignment->ntaxa;
     const int nsites = alignment->nsites;
-    unsigned char* sets = (unsigned char*)AllocateCharVector(nsites, "alignment.codeSets");
+    unsigned char* sets = alignment->codeSets;
     // In input order: a . of a later row copies the first row, which is
     // then already finished.
     for (int t = 0; t < ntaxa; t++) {
-        if (IsInsideInput(alignment[t].site))
-            FinishRowInPlace(alignment, t, nsites, addCodes, sets);
-        else
+        if (!IsInsideInput(alignment[t].site))
             addCodes((const unsigned char*)alignment[t].site, 0, nsites, SITE_HAS_MISSING, sets);
+        else if (alignment->unfinishedRows[t])
+            FinishRowInPlace(alignment, t, nsites, addCodes, sets);
     }
     // A row that was stored code by code set its flags then; a row in place
     // sets them from what it holds.
@@ -197,5 +205,6 @@ void FinishAlignment(SequenceRecord* alignment) {
         if (sets[k] & WRITTEN_MISSING) alignment->isMissing[k] = 1;
         sets[k] &= (unsigned char)~WRITTEN_MISSING;
     }
-    alignment->codeSets = sets;
+    free(alignment->unfinishedRows);
+    alignment->unfinishedRows = nullptr;
 }
