@@ -33,8 +33,7 @@ long long SkipCodeRun(TextStream* in) {
     for (;;) {
         const unsigned char* bytes;
         size_t available = TextAvailable(in, &bytes);
-        size_t run = 0;
-        while (run < available && IsRowCode(bytes[run])) run++;
+        size_t run = RowCodeRunLength(bytes, available);
         TextSkip(in, run);
         skipped += (long long)run;
         if (run < available || available == 0) return skipped;
@@ -89,6 +88,9 @@ void ReadFastaRecords(TextStream* in, SequenceRecord* alignment, int ntaxa, int 
             StoreFastaName(alignment, (int)record, header);
         }
         long long length = 0;
+        // A record written on one line is used where it lies (its characters
+        // were checked when the records were counted).
+        if (alignment != nullptr && TakeRowInPlace(in, alignment, (int)record, nsites, 0)) length = nsites;
         for (;;) {
             ch = TextGetChar(in);
             if (ch == TEXT_EOF || ch == '>') break;
