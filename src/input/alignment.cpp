@@ -54,6 +54,7 @@ void FreeAlignment(SequenceRecord* alignment) {
     free(alignment[0].siteBlock);
     free(alignment[0].codeSets);
     free(alignment[0].unfinishedRows);
+    FreeRowDifferences(alignment);
     free(alignment);
 }
 

@@ -10,6 +10,7 @@
 #define TARVELLO_INPUT_H
 
 struct TextStream;
+struct RowDifferences;
 
 const int NAME_SIZE = 50;  // a name holds at most 49 characters
 
@@ -39,6 +40,23 @@ struct SequenceRecord {
     // bytes than the six codes, which FinishAlignment passes through the
     // site-code rule.
     unsigned char* unfinishedRows;
+    // Record 0 only: the sites at which a row in place may differ from the
+    // first row (where their bytes differ as written), taken while the row
+    // is fresh in the cache, so that copying columns out of the rows can
+    // start from the first row's codes.
+    RowDifferences* differences;
+};
+
+// The sites listed for row t are sites[begin[t]] to sites[begin[t] +
+// length[t] - 1]; length[t] < 0 when the row is not listed (copy its
+// columns from the row itself).
+struct RowDifferences {
+    int* sites;
+    long long* begin;  // ntaxa entries
+    int* length;       // ntaxa entries
+    long long count;
+    long long capacity;
+    int* scratch;      // the sites of the row being listed
 };
 
 // The bits of a column's code set.
@@ -71,23 +89,20 @@ int IsCharInString(int ch, const char* text);
 // site's flags; any code but A C G T - ? becomes ?.
 void StoreSiteCode(SequenceRecord* alignment, int taxon, int site, int ch);
 
-// Rows in place (rows_in_place.cpp). A reader that finds a row whole on one
-// line of a mapped input (exactly nsites codes, nothing between them) may
-// use it where it is: UseRowInPlace points the taxon's site at them. Such a
-// row is taken as it is written, its codes added to the columns' code sets
-// (record 0's codeSets) while it is fresh in the cache; FinishAlignment, run
-// once the reading has taken the whole file, applies the site-code rule
-// there to the rows in place that need it (only the pages that change are
-// copied), adds the codes of the rows stored code by code, and sets the
-// flags of the rows in place. Until then the input is left as it is, so
-// that a reading that is refused later leaves the file unchanged for the
-// next one.
-void UseRowInPlace(SequenceRecord* alignment, int taxon, const unsigned char* codes);
-// The readers' way to it: when the input is mapped and its next bytes are,
-// after blanks and tabs, nsites bytes without white space (nor [ or ; when
-// brackets is 1) ending at a line end or the end of the input, the taxon's
-// row is used there; the stream then stands at that line end. Returns 1
-// then, else 0 with nothing read.
+// Rows in place (rows_in_place.cpp). When the input is mapped and its next
+// bytes are, after blanks and tabs, nsites bytes without white space (nor
+// [ or ; when brackets is 1) ending at a line end or the end of the input,
+// TakeRowInPlace uses them as the taxon's row where they lie, and the
+// stream then stands at that line end; it returns 1 then, else 0 with
+// nothing read. Such a row is taken as it is written: one pass over it,
+// while it is fresh in the cache, adds its codes to the columns' code sets
+// (record 0's codeSets) and lists where it differs from the first row
+// (record 0's differences). FinishAlignment, run once the reading has
+// taken the whole file, applies the site-code rule there to the rows in
+// place that need it (only the pages that change are copied), adds the
+// codes of the rows stored code by code, and sets the flags of the rows in
+// place. Until then the input is left as it is, so that a reading that is
+// refused later leaves the file unchanged for the next one.
 int TakeRowInPlace(TextStream* in, SequenceRecord* alignment, int taxon, int nsites, int brackets);
 void FinishAlignment(SequenceRecord* alignment);
 

@@ -1,7 +1,13 @@
-// Rows used where they lie in the mapped input, and the one pass over every
-// row that finishes the alignment: the site-code rule for the rows in
-// place, and the code set of every column.
+// Rows used where they lie in the mapped input, and the pass that finishes
+// the alignment: the site-code rule for the rows in place that need it,
+// and every column's code set.
+//
+// A row in place is read once, as it is taken: one pass over its bytes,
+// while they are fresh in the cache, checks that they are the row, adds
+// its codes to the column sets and notes where it differs from the first
+// row.
 #include "input/input.h"
+#include "input/readings.h"
 #include "run/run.h"
 #include "run/text_stream.h"
 
@@ -21,6 +27,7 @@ namespace {
 // made from another code does not. Dropped from the sets once the flags are
 // taken.
 const unsigned char WRITTEN_MISSING = 64;
+const unsigned char MISSING_AS_WRITTEN = WRITTEN_MISSING | SITE_HAS_MISSING;
 
 // The code-set bit of each of the six codes, 0 for every other byte.
 struct CodeBitTable {
@@ -37,104 +44,105 @@ struct CodeBitTable {
 
 const CodeBitTable codeBits;
 
-// Adds the codes of row[from, to) to their columns' sets; a ? adds
-// missingBits. Returns 1 when every byte is one of the six codes.
-int AddCodesPlain(const unsigned char* row, int from, int to, unsigned char missingBits, unsigned char* sets) {
-    int plain = 1;
-    for (int k = from; k < to; k++) {
-        unsigned char bit = codeBits.bit[row[k]];
-        if (bit == SITE_HAS_MISSING) bit = missingBits;
-        sets[k] |= bit;
-        plain &= bit != 0;
+// The sites at which a row differs from the first, noted while its codes
+// are added: at most most of them; count passes most when there are more.
+struct DifferenceList {
+    const unsigned char* first;  // the first row as written
+    int* sites;
+    int most;
+    int count;
+};
+
+inline void NoteDifferences(DifferenceList* list, int base, unsigned differing) {
+    while (differing != 0 && list->count <= list->most) {
+        if (list->count < list->most) list->sites[list->count] = base + __builtin_ctz(differing);
+        list->count++;
+        differing &= differing - 1;
     }
-    return plain;
+}
+
+// One pass over row[from, to): adds the codes to their columns' sets (a ?
+// adds missingBits) and, with a list, notes the sites that differ from the
+// first row. With stopAtOther it stops before the first stretch of 32
+// bytes that holds a byte other than the six codes. Returns where it
+// stopped: to when it went through.
+struct RowPass {
+    const unsigned char* row;
+    unsigned char* sets;
+    unsigned char missingBits;
+    DifferenceList* list;
+    int stopAtOther;
+};
+
+// A byte at a time; stretches of 32 bytes, as the wide pass takes them.
+int PassPlain(const RowPass* p, int from, int to) {
+    for (int k = from; k < to; k += 32) {
+        int end = k + 32 < to ? k + 32 : to;
+        int plain = 1;
+        for (int i = k; i < end; i++) plain &= codeBits.bit[p->row[i]] != 0;
+        if (!plain && p->stopAtOther) return k;
+        for (int i = k; i < end; i++) {
+            unsigned char bit = codeBits.bit[p->row[i]];
+            p->sets[i] |= bit == SITE_HAS_MISSING ? p->missingBits : bit;
+            if (p->list != nullptr && p->row[i] != p->list->first[i]) NoteDifferences(p->list, i, 1u);
+        }
+    }
+    return to;
 }
 
 #ifdef TARVELLO_X86
-// The same, 32 bytes at a time: the low nibbles of the six codes differ
-// (A 1, C 3, G 7, T 4, - D, ? F), so one table lookup by the low nibble
-// gives the only code a byte can be, and a second its bit.
-__attribute__((target("avx2"))) int AddCodesWide(const unsigned char* row, int from, int to,
-                                                   unsigned char missingBits, unsigned char* sets) {
+// 32 bytes at a time. The low nibbles of the six codes differ (A 1, C 3,
+// G 7, T 4, - D, ? F), so one table lookup by the low nibble gives the only
+// code a byte can be, and a second its bit.
+__attribute__((target("avx2"))) int PassWide(const RowPass* p, int from, int to) {
     const __m256i expected = _mm256_setr_epi8(1, 'A', 0, 'C', 'T', 0, 0, 'G', 0, 0, 0, 0, 0, '-', 0, '?',  //
                                               1, 'A', 0, 'C', 'T', 0, 0, 'G', 0, 0, 0, 0, 0, '-', 0, '?');
-    const char m = (char)missingBits;
+    const char m = (char)p->missingBits;
     const __m256i bits = _mm256_setr_epi8(0, 1, 0, 2, 8, 0, 0, 4, 0, 0, 0, 0, 0, 16, 0, m,  //
                                           0, 1, 0, 2, 8, 0, 0, 4, 0, 0, 0, 0, 0, 16, 0, m);
     const __m256i lowNibble = _mm256_set1_epi8(0x0F);
-    __m256i allValid = _mm256_set1_epi8(-1);
     int k = from;
     for (; k + 32 <= to; k += 32) {
-        __m256i codes = _mm256_loadu_si256((const __m256i*)(row + k));
+        __m256i codes = _mm256_loadu_si256((const __m256i*)(p->row + k));
         __m256i low = _mm256_and_si256(codes, lowNibble);
         __m256i valid = _mm256_cmpeq_epi8(_mm256_shuffle_epi8(expected, low), codes);
+        if (p->stopAtOther && _mm256_movemask_epi8(valid) != -1) return k;
         __m256i bit = _mm256_and_si256(_mm256_shuffle_epi8(bits, low), valid);
-        __m256i* at = (__m256i*)(sets + k);
+        __m256i* at = (__m256i*)(p->sets + k);
         _mm256_storeu_si256(at, _mm256_or_si256(_mm256_loadu_si256(at), bit));
-        allValid = _mm256_and_si256(allValid, valid);
-    }
-    int plain = _mm256_movemask_epi8(allValid) == -1;
-    return AddCodesPlain(row, k, to, missingBits, sets) & plain;
-}
-#endif
-
-using CodeAdder = int (*)(const unsigned char*, int, int, unsigned char, unsigned char*);
-
-CodeAdder ChooseCodeAdder() {
-#ifdef TARVELLO_X86
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) return AddCodesWide;
-#endif
-    return AddCodesPlain;
-}
-
-CodeAdder CodeAdderOfThisCpu() {
-    static const CodeAdder addCodes = ChooseCodeAdder();
-    return addCodes;
-}
-
-// The rule applied to the first row's byte as written.
-int FirstRowRule(unsigned char code) {
-    unsigned char upper = (unsigned char)ToUpper(code);
-    if (upper == 'A' || upper == 'C' || upper == 'G' || upper == 'T' || upper == '-' || upper == '?') return upper;
-    return code == 0 ? 0 : '?';
-}
-
-// A row in place: the stretches that are not all plain codes go through the
-// site-code rule, where they lie.
-void FinishRowInPlace(SequenceRecord* alignment, int taxon, int nsites, CodeAdder addCodes, unsigned char* sets) {
-    unsigned char* row = (unsigned char*)alignment[taxon].site;
-    const int STRETCH = 256;
-    for (int from = 0; from < nsites; from += STRETCH) {
-        int to = from + STRETCH < nsites ? from + STRETCH : nsites;
-        unsigned char before[STRETCH];
-        for (int k = from; k < to; k++) before[k - from] = sets[k];
-        if (addCodes(row, from, to, WRITTEN_MISSING | SITE_HAS_MISSING, sets)) continue;
-        // Start the stretch again from the sets as they were, code by code.
-        for (int k = from; k < to; k++) {
-            sets[k] = before[k - from];
-            unsigned char bit = codeBits.bit[row[k]];
-            if (bit == 0) {
-                StoreSiteCode(alignment, taxon, k, row[k]);
-                bit = codeBits.bit[row[k]];
-            } else if (bit == SITE_HAS_MISSING) {
-                bit = WRITTEN_MISSING | SITE_HAS_MISSING;
-            }
-            sets[k] |= bit;
+        if (p->list != nullptr) {
+            __m256i same = _mm256_cmpeq_epi8(codes, _mm256_loadu_si256((const __m256i*)(p->list->first + k)));
+            unsigned differing = ~(unsigned)_mm256_movemask_epi8(same);
+            if (differing != 0) NoteDifferences(p->list, k, differing);
         }
     }
+    return PassPlain(p, k, to);
+}
+#endif
+
+using RowPasser = int (*)(const RowPass*, int, int);
+
+RowPasser ChooseRowPasser() {
+#ifdef TARVELLO_X86
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) return PassWide;
+#endif
+    return PassPlain;
 }
 
-}  // namespace
+const RowPasser passRow = ChooseRowPasser();
 
-void UseRowInPlace(SequenceRecord* alignment, int taxon, const unsigned char* codes) {
-    alignment[taxon].site = (char*)codes;
-    int plain = CodeAdderOfThisCpu()(codes, 0, alignment->nsites, WRITTEN_MISSING | SITE_HAS_MISSING,
-                                     alignment->codeSets);
-    alignment->unfinishedRows[taxon] = (unsigned char)!plain;
+// 1 when the bytes hold no byte other than the six codes.
+int IsPlain(const unsigned char* bytes, int count) {
+    unsigned char scratch[32] = {};
+    RowPass p = {bytes, scratch, 0, nullptr, 1};
+    for (int k = 0; k < count; k += 32) {
+        int end = k + 32 < count ? k + 32 : count;
+        p.row = bytes + k;
+        if (passRow(&p, 0, end - k) != end - k) return 0;
+    }
+    return 1;
 }
-
-namespace {
 
 // 1 when one of bytes[0, count) is white space, or [ or ; when brackets is
 // set. Sixteen bytes at a time: every white-space byte is at most a blank,
@@ -163,6 +171,87 @@ int HoldsStop(const unsigned char* bytes, size_t count, int brackets) {
     return 0;
 }
 
+// A row listed with more differing sites than this is gathered whole: the
+// lists stay small, and such a row gains little from them.
+int MostListedSites(int nsites) { return nsites / 32; }
+
+RowDifferences* DifferencesOf(SequenceRecord* alignment) {
+    if (alignment->differences == nullptr) {
+        RowDifferences* lists = (RowDifferences*)AllocateCharVector(sizeof(RowDifferences), "alignment.differences");
+        lists->begin = (long long*)AllocateCharVector((long long)alignment->ntaxa * 8, "alignment.differences");
+        lists->length = AllocateIntVector(alignment->ntaxa, "alignment.differences");
+        for (int t = 0; t < alignment->ntaxa; t++) lists->length[t] = -1;
+        lists->scratch = AllocateIntVector(MostListedSites(alignment->nsites) + 1, "alignment.differences");
+        alignment->differences = lists;
+    }
+    return alignment->differences;
+}
+
+void KeepDifferences(RowDifferences* lists, int taxon, const DifferenceList* list) {
+    if (lists->count + list->count > lists->capacity) {
+        long long grown = lists->capacity < 4096 ? 4096 : lists->capacity * 2;
+        while (grown < lists->count + list->count) grown *= 2;
+        int* larger = (int*)realloc(lists->sites, (size_t)grown * sizeof(int));
+        if (larger == nullptr) AllocationFailed("alignment.differences", grown * (long long)sizeof(int));
+        lists->sites = larger;
+        lists->capacity = grown;
+    }
+    lists->begin[taxon] = lists->count;
+    lists->length[taxon] = list->count;
+    for (int d = 0; d < list->count; d++) lists->sites[lists->count++] = list->sites[d];
+}
+
+// Takes the row at codes when it holds no stop: one pass while its bytes
+// are all codes; a stretch that holds another byte is looked at for stops,
+// and the pass then goes on through it. The codes added before a refusal
+// are those the row's bytes give when they are stored one by one, at the
+// same sites. Returns 1 when the row is taken.
+int PassRowInPlace(SequenceRecord* alignment, int taxon, const unsigned char* codes, int brackets) {
+    const int nsites = alignment->nsites;
+    // The first row is the one the others are compared with, when it lies
+    // in place too: it stays in the cache as the rows pass.
+    int compare = taxon > 0 && IsInsideInput(alignment[0].site);
+    RowDifferences* lists = compare ? DifferencesOf(alignment) : nullptr;
+    DifferenceList list = {compare ? (const unsigned char*)alignment[0].site : nullptr,
+                           compare ? lists->scratch : nullptr, MostListedSites(nsites), 0};
+    RowPass p = {codes, alignment->codeSets, MISSING_AS_WRITTEN, compare ? &list : nullptr, 1};
+    int stopped = passRow(&p, 0, nsites);
+    int plain = stopped == nsites;
+    if (!plain) {
+        if (HoldsStop(codes + stopped, (size_t)(nsites - stopped), brackets)) return 0;
+        p.stopAtOther = 0;
+        passRow(&p, stopped, nsites);
+    }
+    alignment[taxon].site = (char*)codes;
+    alignment->unfinishedRows[taxon] = (unsigned char)!plain;
+    if (compare && list.count <= list.most) KeepDifferences(lists, taxon, &list);
+    return 1;
+}
+
+// The rule applied to the first row's byte as written.
+int FirstRowRule(unsigned char code) {
+    unsigned char upper = (unsigned char)ToUpper(code);
+    if (upper == 'A' || upper == 'C' || upper == 'G' || upper == 'T' || upper == '-' || upper == '?') return upper;
+    return code == 0 ? 0 : '?';
+}
+
+// A row in place that holds other bytes than the six codes: every such
+// byte goes through the site-code rule where it lies.
+void FinishRowInPlace(SequenceRecord* alignment, int taxon, unsigned char* sets) {
+    unsigned char* row = (unsigned char*)alignment[taxon].site;
+    const int nsites = alignment->nsites;
+    const int STRETCH = 256;
+    for (int from = 0; from < nsites; from += STRETCH) {
+        int to = from + STRETCH < nsites ? from + STRETCH : nsites;
+        if (IsPlain(row + from, to - from)) continue;
+        for (int k = from; k < to; k++) {
+            if (codeBits.bit[row[k]] != 0) continue;
+            StoreSiteCode(alignment, taxon, k, row[k]);
+            sets[k] |= codeBits.bit[row[k]];
+        }
+    }
+}
+
 }  // namespace
 
 int TakeRowInPlace(TextStream* in, SequenceRecord* alignment, int taxon, int nsites, int brackets) {
@@ -174,10 +263,20 @@ int TakeRowInPlace(TextStream* in, SequenceRecord* alignment, int taxon, int nsi
     size_t end = start + (size_t)nsites;
     if (end > available) return 0;
     if (end < available && bytes[end] != '\n' && bytes[end] != '\r') return 0;
-    if (HoldsStop(bytes + start, (size_t)nsites, brackets)) return 0;
-    UseRowInPlace(alignment, taxon, bytes + start);
+    if (!PassRowInPlace(alignment, taxon, bytes + start, brackets)) return 0;
     TextSkip(in, end);
     return 1;
+}
+
+void FreeRowDifferences(SequenceRecord* alignment) {
+    RowDifferences* lists = alignment->differences;
+    if (lists == nullptr) return;
+    free(lists->sites);
+    free(lists->begin);
+    free(lists->length);
+    free(lists->scratch);
+    free(lists);
+    alignment->differences = nullptr;
 }
 
 int FirstRowCode(const SequenceRecord* alignment, int site) {
@@ -186,17 +285,18 @@ int FirstRowCode(const SequenceRecord* alignment, int site) {
 }
 
 void FinishAlignment(SequenceRecord* alignment) {
-    const CodeAdder addCodes = CodeAdderOfThisCpu();
     const int ntaxa = alignment->ntaxa;
     const int nsites = alignment->nsites;
     unsigned char* sets = alignment->codeSets;
     // In input order: a . of a later row copies the first row, which is
     // then already finished.
     for (int t = 0; t < ntaxa; t++) {
-        if (!IsInsideInput(alignment[t].site))
-            addCodes((const unsigned char*)alignment[t].site, 0, nsites, SITE_HAS_MISSING, sets);
-        else if (alignment->unfinishedRows[t])
-            FinishRowInPlace(alignment, t, nsites, addCodes, sets);
+        if (!IsInsideInput(alignment[t].site)) {
+            RowPass p = {(const unsigned char*)alignment[t].site, sets, SITE_HAS_MISSING, nullptr, 0};
+            passRow(&p, 0, nsites);
+        } else if (alignment->unfinishedRows[t]) {
+            FinishRowInPlace(alignment, t, sets);
+        }
     }
     // A row that was stored code by code set its flags then; a row in place
     // sets them from what it holds.
