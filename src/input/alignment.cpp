@@ -196,6 +196,9 @@ size_t CopyPlainCodes(const unsigned char* bytes, size_t count, char* site, int*
 }  // namespace
 
 int StorePlainCodes(TextStream* in, SequenceRecord* alignment, int taxon, int position, int limit) {
+    // Rows copied from a mapped file: the pages read go back now and then.
+    const size_t RELEASE_STEP = 8 << 20;
+    if (in->isMapped && in->position - in->releasedUpTo > RELEASE_STEP) TextReleaseReadPages(in);
     char* site = alignment[taxon].site;
     int* isGapped = alignment[0].isGapped;
     int* isMissing = alignment[0].isMissing;

@@ -264,6 +264,7 @@ int TakeRowInPlace(TextStream* in, SequenceRecord* alignment, int taxon, int nsi
     if (end > available) return 0;
     if (end < available && bytes[end] != '\n' && bytes[end] != '\r') return 0;
     if (!PassRowInPlace(alignment, taxon, bytes + start, brackets)) return 0;
+    in->holdsRowsInPlace = 1;
     TextSkip(in, end);
     return 1;
 }

@@ -3,6 +3,7 @@
 // together, so that a failure in one leaves every older file as it was.
 #include "output/output.h"
 #include "run/run.h"
+#include "run/text_stream.h"
 
 void WriteOutputFiles() {
     OutputFile files[MAX_OUTPUT_FILES] = {};
@@ -22,5 +23,7 @@ void WriteOutputFiles() {
         WriteHaplotypesPhylip(haplotypes);
     if (run.settings.writeTable) WriteMembershipTable(files[1].stream);
 
+    // The rows in place were read from the input while they were written.
+    EndIfInputTruncated();
     CommitOutputFiles(files, count);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,6 +55,8 @@ size_t Refill(TextStream* stream) {
 namespace {
 
 void StartReading(TextStream* stream, int fd) {
+    stream->releasedUpTo = 0;
+    stream->holdsRowsInPlace = 0;
     stream->fd = fd;
     stream->position = 0;
     stream->bufferOffset = 0;
@@ -189,9 +192,21 @@ int TextScanWord(TextStream* stream, char* buffer, int bound) {
     return 1;
 }
 
+void TextReleaseReadPages(TextStream* stream) {
+    if (!stream->isMapped || stream->holdsRowsInPlace) return;
+    const size_t page = (size_t)sysconf(_SC_PAGESIZE);
+    size_t end = stream->position / page * page;
+    if (end <= stream->releasedUpTo) return;
+    madvise(stream->buffer + stream->releasedUpTo, end - stream->releasedUpTo, MADV_DONTNEED);
+    stream->releasedUpTo = end;
+}
+
 void TextRewind(TextStream* stream) {
     stream->pushedBack = TEXT_EOF;
     stream->atEnd = 0;
+    // The next reading starts afresh: what it keeps in place is its own.
+    stream->releasedUpTo = 0;
+    stream->holdsRowsInPlace = 0;
     if (stream->bufferOffset == 0) {
         // The start of the file is still in the buffer: no seek needed, which
         // also lets a pipe be read twice from its first block.
@@ -208,7 +223,10 @@ void TextRewind(TextStream* stream) {
 void TextClose(TextStream* stream) {
     if (stream->fd >= 0) close(stream->fd);
     stream->fd = -1;
-    if (!stream->isMapped) free(stream->buffer);
+    if (!stream->isMapped)
+        free(stream->buffer);
+    else if (!stream->holdsRowsInPlace)
+        ReleaseInputMapping();
     stream->buffer = nullptr;
     stream->length = 0;
     stream->position = 0;

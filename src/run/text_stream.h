@@ -37,6 +37,8 @@ struct TextStream {
     int pushedBack;          // a pushed-back character, or TEXT_EOF for none
     int keepsEverything;     // 1 when fd cannot seek: the buffer grows and keeps every byte
     int isMapped;            // 1 when buffer is the mapped file: no reads, kept after TextClose
+    size_t releasedUpTo;     // mapped: the pages before this offset were given back since the last rewind
+    int holdsRowsInPlace;    // mapped: a reading uses rows where they lie (set by the reader)
 };
 
 // The size of the first buffer, and of every read.
@@ -97,10 +99,16 @@ int TextScanWord(TextStream* stream, char* buffer, int bound);
 // Goes back to the beginning of the input and clears the end indicator.
 void TextRewind(TextStream* stream);
 
+// A mapped file read into rows that are copies: gives the pages already
+// read back to the system, so that a file read this way takes no more
+// memory than its rows (they are read from the file again if they are
+// needed again). Does nothing while the reading holds rows in place.
+void TextReleaseReadPages(TextStream* stream);
+
 inline int TextAtEnd(const TextStream* stream) { return stream->atEnd; }
 
-// Closes the descriptor. A mapped file stays mapped: rows of the alignment
-// may lie in it for the rest of the run.
+// Closes the descriptor. A mapped file stays mapped when the reading holds
+// rows in place: they lie in it for the rest of the run.
 void TextClose(TextStream* stream);
 
 // The mapping (input_map.cpp). MapInputFile maps length bytes of fd,
@@ -108,9 +116,15 @@ void TextClose(TextStream* stream);
 unsigned char* MapInputFile(int fd, size_t length);
 // 1 when bytes lie inside the mapped input.
 int IsInsideInput(const void* bytes);
-// 1 once a read met a page that the file no longer has (it was truncated
-// by another process); those pages then read as zeros.
+// Unmaps the input, once no row lies in it any more.
+void ReleaseInputMapping();
+// 1 once the mapped file is found shorter than it was mapped (another
+// process truncated it): a read of a page it no longer has reads zeros.
 int InputWasTruncated();
+// Ends the run with "cannot read input file" when it was; the driver asks
+// after reading, after the analysis and before the outputs are renamed
+// into place, since rows in place are read until then.
+void EndIfInputTruncated();
 
 // White space of the C locale: blank, tab, LF, VT, FF, CR.
 inline int IsWhiteSpace(int ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); }

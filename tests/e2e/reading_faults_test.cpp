@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -104,6 +105,68 @@ TEST(reading_faults, a_read_error_after_the_first_blocks_ends_the_run) {
     EXPECT_EQ(run.stdoutText.find("RUN SETTINGS"), std::string::npos) << "the run went past the reading";
     for (const std::string& name : ChangedNames(before, TakeSnapshot(folder)))
         ADD_FAILURE() << "the failed run changed its folder: " << name;
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+
+// True once the program has the file mapped.
+bool HasMapped(pid_t pid, const std::string& name) {
+    return ReadWholeFile("/proc/" + std::to_string(pid) + "/maps").find("/" + name + "\n") != std::string::npos;
+}
+
+TEST(reading_faults, a_file_cut_short_during_the_run_ends_it_with_a_reading_error) {
+    // The input is mapped, and its rows are read where they lie until the
+    // haplotype file is written. Another process cutting the file during the
+    // run must end it with "cannot read input file" and nothing written, or,
+    // when the cut comes after the last read, leave its outputs whole; never
+    // a crash or a wrong result. The first cut is made while the program is
+    // stopped just after mapping the file; the others at moments of the run.
+    std::string folder = MakeScratchFolder();
+    const std::string text = PhylipText(RandomAlignment(1000, 50000, "ACGT-?", 13));
+    ASSERT_TRUE(WriteWholeFile(folder + "/big.phy", text));
+    ProgramRun whole = RunProgram(TARVELLO_BINARY, {"big.phy"}, folder, RunSetup());
+    ASSERT_EQ(whole.status, 0) << whole.stderrText;
+    const std::string wholeHaps = ReadWholeFile(folder + "/big.phy.haps");
+    fs::remove(folder + "/big.phy.haps");
+
+    for (int delayMicroseconds : {-1, 3000, 10000, 30000}) {
+        SCOPED_TRACE(delayMicroseconds < 0 ? std::string("cut once mapped")
+                                           : "cut after " + std::to_string(delayMicroseconds) + " us");
+        ASSERT_TRUE(WriteWholeFile(folder + "/big.phy", text));
+        StartedProgram started = StartProgram(TARVELLO_BINARY, {"big.phy"}, folder, RunSetup());
+        ASSERT_TRUE(started.failure.empty()) << started.failure;
+        bool stopped = false;
+        if (delayMicroseconds < 0) {
+            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (IsRunning(started) && !HasMapped(started.pid, "big.phy") && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
+            stopped = kill(started.pid, SIGSTOP) == 0;
+        } else {
+            std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds));
+        }
+        ASSERT_EQ(truncate((folder + "/big.phy").c_str(), (off_t)(text.size() / 3)), 0);
+        if (stopped) kill(started.pid, SIGCONT);
+        ProgramRun cut = FinishProgram(&started);
+        if (cut.status == 0) {
+            EXPECT_EQ(MaskReport(cut.stdoutText), MaskReport(whole.stdoutText));
+            EXPECT_TRUE(ReadWholeFile(folder + "/big.phy.haps") == wholeHaps) << "the haplotype file differs";
+            fs::remove(folder + "/big.phy.haps");
+        } else {
+            ASSERT_EQ(cut.status, 1) << cut.failure << "\n" << cut.stderrText.substr(0, 300);
+            // A cut before the program opened the file leaves a short file,
+            // which the reader refuses as such.
+            bool cutWhileRead = cut.stderrText.find("\n\nERROR: cannot read input file\n") != std::string::npos;
+            bool shortFromTheStart = cut.stderrText.find("\n\nERROR: there seems to be less taxa than expected\n") !=
+                                     std::string::npos;
+            EXPECT_TRUE(cutWhileRead || shortFromTheStart) << cut.stderrText.substr(0, 300);
+            if (delayMicroseconds < 0) {
+                EXPECT_TRUE(cutWhileRead) << "the file was cut after it was mapped";
+            }
+        }
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+            EXPECT_EQ(entry.path().filename(), "big.phy") << "the run left a file behind";
+        }
+    }
     std::error_code ignored;
     fs::remove_all(folder, ignored);
 }
