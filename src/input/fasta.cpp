@@ -103,7 +103,7 @@ void ReadFastaRecords(TextStream* in, SequenceRecord* alignment, int ntaxa, int 
         if (alignment != nullptr && TakeRowInPlace(in, alignment, (int)record, nsites, 0)) {
             length = nsites;
             const unsigned char* row = (const unsigned char*)alignment[record].site;
-            if (RowCodeRunLength(row, (size_t)nsites) != (size_t)nsites)
+            if (alignment->unfinishedRows[record] && RowCodeRunLength(row, (size_t)nsites) != (size_t)nsites)
                 RefuseReading("a FASTA row holds a character that is not a code");
         }
         for (;;) {
