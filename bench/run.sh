@@ -156,6 +156,7 @@ for entry in "${DATASETS[@]}"; do
 done
 
 # ---------------------------------------------------------------- timing
+CLEAR_OUTPUTS="sh -c 'rm -f \"$DATA\"/*.haps \"$DATA\"/*.haps.tsv \"$DATA\"/*.haps.svg \"$OUT\"/seqkit.fasta \"$OUT\"/vsearch.fasta \"$OUT\"/cdhit*'"
 # One run under GNU time (peak memory, and a first wall time under the
 # limit), then hyperfine for the median, with fewer runs for slow commands.
 : >"$RESULTS/measurements.tsv"
@@ -190,8 +191,12 @@ measure() {  # dataset label command...
         median=$wall
     else
         rm -f "$RESULTS/hyperfine.json"
+        # Every run starts without the outputs of the one before: replacing
+        # a 40 MB file makes the file system free its blocks first, which
+        # costs every tool that writes one (here about 18 ms, on ext4
+        # mounted with discard) and is not the tool's own work.
         if ! (cd "$DATA" && hyperfine -N --style none --warmup $warmup --runs $runs \
-            --export-json "$RESULTS/hyperfine.json" -- "$*" >/dev/null 2>&1); then
+            --prepare "$CLEAR_OUTPUTS" --export-json "$RESULTS/hyperfine.json" -- "$*" >/dev/null 2>&1); then
             printf '%s\t%s\tfailed (under hyperfine)\t0\t-\t0\n' "$dataset" "$label" >>"$RESULTS/measurements.tsv"
             echo "  $label: failed under hyperfine" >&2
             return
@@ -215,6 +220,7 @@ for entry in "${DATASETS[@]}"; do
     measure "$name" "tarvello -g -m" "$TARVELLO" "$name.phy" -g -m
     measure "$name" "tarvello -l5" "$TARVELLO" "$name.phy" -l5
     measure "$name" "tarvello -v -n" "$TARVELLO" "$name.phy" -v -n
+    measure "$name" "tarvello -f" "$TARVELLO" "$name.phy" -f
     measure "$name" "tarvello -w" "$TARVELLO" "$name.phy" -w
     if [ "$kind" = allvariable ]; then
         # About the typical distance of two random rows over six codes
@@ -224,10 +230,11 @@ for entry in "${DATASETS[@]}"; do
     if [ "$kind" = realistic ]; then
         measure "$name" "tarvello, interleaved PHYLIP" "$TARVELLO" "$name.interleaved.phy"
         measure "$name" "tarvello, NEXUS" "$TARVELLO" "$name.nex"
+        measure "$name" "tarvello, FASTA" "$TARVELLO" "$name.fasta"
     fi
     measure "$name" "reading floor (bench/floor.cpp)" "$TOOLS/floor" "$name.phy"
     if [ $HAVE_SEQKIT = 1 ]; then
-        measure "$name" "seqkit rmdup -s -j 1" seqkit rmdup -s -j 1 "$name.fasta" -o "$OUT/seqkit.fasta"
+        measure "$name" "seqkit rmdup -s -P -j 1" seqkit rmdup -s -P -j 1 "$name.fasta" -o "$OUT/seqkit.fasta"
     else skip "$name" "seqkit rmdup -s"; fi
     if [ $HAVE_VSEARCH = 1 ]; then
         measure "$name" "vsearch --derep_fulllength --threads 1" vsearch --derep_fulllength \

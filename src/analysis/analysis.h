@@ -4,8 +4,10 @@
 #ifndef TARVELLO_ANALYSIS_H
 #define TARVELLO_ANALYSIS_H
 
-#include <vector>
+#include "run/run.h"
+
 #include <cstdio>
+#include <vector>
 
 struct SequenceRecord;
 
@@ -41,12 +43,25 @@ SequenceRecord* GetVariableSites(SequenceRecord* alignment, int gapsAsFifthState
 // run.rowClass, run.numRowClasses and run.pairDecisions.
 void ComputeDistances();
 
+// The decision for a pair of row classes (run.pairDecisions), a byte of
+// these bits.
+const unsigned char PAIR_WITHIN_LIMIT = 1;  // distance <= connectionLimit
+const unsigned char PAIR_ONLY_MISSING = 2;  // the rows differ, and only by missing data
+
+inline unsigned char PairDecision(int first, int second) {
+    return run.pairDecisions[(size_t)run.rowClass[first] * (size_t)run.numRowClasses + (size_t)run.rowClass[second]];
+}
+
 // The membership rule: 1 when sequence comes after representative and the
 // pair is within the connection limit, else 0. After ComputeDistances.
-int IsHaplotypeMember(int representative, int sequence);
+inline int IsHaplotypeMember(int representative, int sequence) {
+    return sequence > representative && (PairDecision(representative, sequence) & PAIR_WITHIN_LIMIT) != 0;
+}
 
 // 1 when the pair differs, but only by missing data. After ComputeDistances.
-int DiffersOnlyByMissingData(int first, int second);
+inline int DiffersOnlyByMissingData(int first, int second) {
+    return (PairDecision(first, second) & PAIR_ONLY_MISSING) != 0;
+}
 
 // Greedy pass in input order: sets run.uniqueSeq, run.hapFreq and
 // run.numHaplotypes. Sequence j belongs to the haplotype of representative

@@ -13,6 +13,8 @@
 #ifndef TARVELLO_DISTANCE_KERNEL_H
 #define TARVELLO_DISTANCE_KERNEL_H
 
+#include "analysis/analysis.h"
+
 #include <cstdint>
 
 
@@ -60,9 +62,8 @@ uint64_t HashBytes(const void* bytes, long long count);
 // (count entries) and returns the number of classes.
 int ClassesOfEqualRows(const char* const* codes, int count, int length, const int* group, int* rowClass);
 
-// The decision for a pair of rows, a byte of these bits.
-const unsigned char PAIR_WITHIN_LIMIT = 1;  // distance <= connectionLimit
-const unsigned char PAIR_ONLY_MISSING = 2;  // M > 0 and D == M
+// The decision for a pair of rows is a byte of the bits PAIR_WITHIN_LIMIT
+// and PAIR_ONLY_MISSING (analysis.h).
 
 // Fills decisions (count x count bytes, symmetric) for every pair of rows
 // of numColumns codes, which must be distinct rows; the diagonal gets the

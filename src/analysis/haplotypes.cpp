@@ -3,12 +3,6 @@
 #include "analysis/distance_kernel.h"
 #include "run/run.h"
 
-int IsHaplotypeMember(int representative, int sequence) {
-    if (sequence <= representative) return 0;
-    size_t cell = (size_t)run.rowClass[representative] * (size_t)run.numRowClasses + (size_t)run.rowClass[sequence];
-    return (run.pairDecisions[cell] & PAIR_WITHIN_LIMIT) != 0;
-}
-
 void FindHaplotypes() {
     const int ntaxa = run.ntaxa;
     int* uniqueSeq = AllocateIntVector(ntaxa, "uniqueSeq");

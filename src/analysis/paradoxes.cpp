@@ -26,11 +26,6 @@ void AppendEntry(char** warnString, size_t* capacity, size_t* length, const char
 
 }  // namespace
 
-int DiffersOnlyByMissingData(int first, int second) {
-    size_t cell = (size_t)run.rowClass[first] * (size_t)run.numRowClasses + (size_t)run.rowClass[second];
-    return (run.pairDecisions[cell] & PAIR_ONLY_MISSING) != 0;
-}
-
 void CheckParadoxes(FILE* stream) {
     size_t capacity = 5000;
     size_t length = 0;

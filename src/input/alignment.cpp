@@ -37,9 +37,12 @@ SequenceRecord* AllocateAlignment(int ntaxa, int nsites, const char* label) {
         records[t].name = names + (size_t)t * NAME_SIZE;
         records[t].site = sites + (size_t)t * (size_t)nsites;
     }
+    records[0].siteBlock = sites;
     records[0].isGapped = AllocateIntVector(nsites, "alignment.isGapped");
     records[0].isAmbiguous = AllocateIntVector(nsites, "alignment.isAmbiguous");
     records[0].isMissing = AllocateIntVector(nsites, "alignment.isMissing");
+    records[0].codeSets = (unsigned char*)AllocateCharVector(nsites, "alignment.codeSets");
+    records[0].unfinishedRows = (unsigned char*)AllocateCharVector(ntaxa, "alignment.unfinishedRows");
     return records;
 }
 
@@ -48,7 +51,10 @@ void FreeAlignment(SequenceRecord* alignment) {
     free(alignment[0].isAmbiguous);
     free(alignment[0].isMissing);
     free(alignment[0].name);
-    free(alignment[0].site);
+    free(alignment[0].siteBlock);
+    free(alignment[0].codeSets);
+    free(alignment[0].unfinishedRows);
+    FreeRowDifferences(alignment);
     free(alignment);
 }
 
@@ -106,7 +112,7 @@ void StoreSiteCode(SequenceRecord* alignment, int taxon, int site, int ch) {
             // A . copies the first sequence's code; in the first sequence
             // itself it is an unknown code.
             if (taxon > 0) {
-                row[site] = alignment[0].site[site];
+                row[site] = (char)FirstRowCode(alignment, site);
                 return;
             }
             break;
@@ -190,6 +196,9 @@ size_t CopyPlainCodes(const unsigned char* bytes, size_t count, char* site, int*
 }  // namespace
 
 int StorePlainCodes(TextStream* in, SequenceRecord* alignment, int taxon, int position, int limit) {
+    // Rows copied from a mapped file: the pages read go back now and then.
+    const size_t RELEASE_STEP = 8 << 20;
+    if (in->isMapped && in->position - in->releasedUpTo > RELEASE_STEP) TextReleaseReadPages(in);
     char* site = alignment[taxon].site;
     int* isGapped = alignment[0].isGapped;
     int* isMissing = alignment[0].isMissing;
@@ -228,6 +237,7 @@ SequenceRecord* ReadAlignment(TextStream* in) {
     free(line);
 
     SequenceRecord* alignment = ReadAnyDialect(in, isNexus);
+    FinishAlignment(alignment);
     TextClose(in);
     return alignment;
 }

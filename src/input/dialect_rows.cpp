@@ -8,6 +8,30 @@
 #include <climits>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+size_t RowCodeRunLength(const unsigned char* bytes, size_t count) {
+    size_t i = 0;
+#ifdef __SSE2__
+    // A letter is a byte whose lower-case form lies from a to z.
+    const __m128i caseBit = _mm_set1_epi8(0x20), a = _mm_set1_epi8('a'), lastOffset = _mm_set1_epi8(25);
+    const __m128i gap = _mm_set1_epi8('-'), missing = _mm_set1_epi8('?'), match = _mm_set1_epi8('.');
+    for (; i + 16 <= count; i += 16) {
+        __m128i v = _mm_loadu_si128((const __m128i*)(bytes + i));
+        __m128i offset = _mm_sub_epi8(_mm_or_si128(v, caseBit), a);
+        __m128i letter = _mm_cmpeq_epi8(_mm_min_epu8(offset, lastOffset), offset);
+        __m128i code = _mm_or_si128(_mm_or_si128(letter, _mm_cmpeq_epi8(v, gap)),
+                                    _mm_or_si128(_mm_cmpeq_epi8(v, missing), _mm_cmpeq_epi8(v, match)));
+        unsigned codes = (unsigned)_mm_movemask_epi8(code);
+        if (codes != 0xFFFF) return i + (unsigned)__builtin_ctz(~codes);
+    }
+#endif
+    while (i < count && IsRowCode(bytes[i])) i++;
+    return i;
+}
+
 int ReadDialectLine(TextStream* in, std::string* line) {
     line->clear();
     for (;;) {

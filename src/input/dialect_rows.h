@@ -46,6 +46,10 @@ inline int IsRowCode(int ch) {
     return (unsigned)((ch | 0x20) - 'a') < 26u || ch == '-' || ch == '?' || ch == '.';
 }
 
+// The number of bytes at the start of bytes (at most count) that IsRowCode
+// takes, sixteen at a time.
+size_t RowCodeRunLength(const unsigned char* bytes, size_t count);
+
 // 1 when text holds white space only (or nothing).
 int IsBlankText(const char* text, size_t length);
 

@@ -10,12 +10,21 @@
 // checked on the number of records and the length of the first one, before
 // the rows are compared, as the PHYLIP reader checks its header's counts
 // before it reads a row.
+//
+// A mapped file whose records each stand on one line (as alignment
+// programs and databases often write them) is first read once only, on
+// the guess that it is such a file: its rows are used where they lie, and
+// the guess holds when every record then has as many codes as the first,
+// at most MAX_TAXA of them, with no character that is not a code. Anything
+// else (a wrapped or short record, a stray character, too many records) and
+// the file is read twice after all, which gives every message.
 #include "input/dialect_rows.h"
 #include "input/input.h"
 #include "input/readings.h"
 #include "run/run.h"
 #include "run/text_stream.h"
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -33,8 +42,7 @@ long long SkipCodeRun(TextStream* in) {
     for (;;) {
         const unsigned char* bytes;
         size_t available = TextAvailable(in, &bytes);
-        size_t run = 0;
-        while (run < available && IsRowCode(bytes[run])) run++;
+        size_t run = RowCodeRunLength(bytes, available);
         TextSkip(in, run);
         skipped += (long long)run;
         if (run < available || available == 0) return skipped;
@@ -89,6 +97,15 @@ void ReadFastaRecords(TextStream* in, SequenceRecord* alignment, int ntaxa, int 
             StoreFastaName(alignment, (int)record, header);
         }
         long long length = 0;
+        // A record written on one line is used where it lies; its characters
+        // are checked as they are passed (only those of a row that holds
+        // other bytes than the six codes are looked at again).
+        if (alignment != nullptr && TakeRowInPlace(in, alignment, (int)record, nsites, 0)) {
+            length = nsites;
+            const unsigned char* row = (const unsigned char*)alignment[record].site;
+            if (alignment->unfinishedRows[record] && RowCodeRunLength(row, (size_t)nsites) != (size_t)nsites)
+                RefuseReading("a FASTA row holds a character that is not a code");
+        }
         for (;;) {
             ch = TextGetChar(in);
             if (ch == TEXT_EOF || ch == '>') break;
@@ -105,9 +122,54 @@ void ReadFastaRecords(TextStream* in, SequenceRecord* alignment, int ntaxa, int 
     }
 }
 
+// The length of the line the stream stands at, after the > line of the
+// first record: the guess of the number of sites. 0 when there is none.
+long long NextLineLength(TextStream* in) {
+    const unsigned char* bytes;
+    size_t available = TextAvailable(in, &bytes);
+    const void* end = memchr(bytes, '\n', available);
+    size_t length = end != nullptr ? (size_t)((const unsigned char*)end - bytes) : available;
+    if (length > 0 && bytes[length - 1] == '\r') length--;
+    return (long long)length;
+}
+
+// The read on the guess above; null when it does not hold (the stream is
+// then to be rewound).
+SequenceRecord* ReadOneLineRecords(TextStream* in) {
+    std::string header;
+    int ch = TextGetChar(in);
+    if (ch == 0xEF && (TextGetChar(in) != 0xBB || TextGetChar(in) != 0xBF)) return nullptr;
+    if (ch == 0xEF) ch = TextGetChar(in);
+    while (IsWhiteSpace(ch)) ch = TextGetChar(in);
+    if (ch != '>') return nullptr;
+    ReadDialectLine(in, &header);
+    long long nsites = NextLineLength(in);
+    if (nsites <= 0 || nsites > MAX_SITES) return nullptr;
+
+    // Room for as many records as may be read; the count is set at the end.
+    SequenceRecord* alignment = AllocateReadAlignment(MAX_TAXA, (int)nsites);
+    RefusalGuard guard = {alignment};
+    TextRewind(in);
+    FastaShape shape;
+    try {
+        ReadFastaRecords(in, alignment, MAX_TAXA, (int)nsites, &shape);
+    } catch (const ReadingRefused&) {
+        return nullptr;
+    }
+    if (shape.unequalRecord >= 0 || shape.firstLength != nsites) return nullptr;
+    alignment->ntaxa = (int)shape.records;
+    guard.alignment = nullptr;
+    return alignment;
+}
+
 }  // namespace
 
 SequenceRecord* ReadFasta(TextStream* in) {
+    if (in->isMapped) {
+        SequenceRecord* alignment = ReadOneLineRecords(in);
+        if (alignment != nullptr) return alignment;
+        TextRewind(in);
+    }
     FastaShape shape;
     ReadFastaRecords(in, nullptr, 0, 0, &shape);
     if (shape.unequalRecord < 0 && shape.firstLength == 0) RefuseReading("FASTA records without codes");

@@ -10,6 +10,7 @@
 #define TARVELLO_INPUT_H
 
 struct TextStream;
+struct RowDifferences;
 
 const int NAME_SIZE = 50;  // a name holds at most 49 characters
 
@@ -28,7 +29,39 @@ struct SequenceRecord {
     // token as written, quotes included, cut at 49 characters like any
     // name, so a cut name has no closing quote. 0 for every other name.
     int nameQuoted;
+    // Record 0 only: the block AllocateAlignment gave the rows (a row that
+    // stands whole in the mapped input is used where it is instead, and its
+    // site points there), and after reading, per site, the set of codes its
+    // column holds (SITE_HAS_A ... below), which the analysis takes its
+    // variable sites from.
+    char* siteBlock;
+    unsigned char* codeSets;
+    // Record 0 only, while reading: 1 for a row in place that holds other
+    // bytes than the six codes, which FinishAlignment passes through the
+    // site-code rule.
+    unsigned char* unfinishedRows;
+    // Record 0 only: the sites at which a row in place may differ from the
+    // first row (where their bytes differ as written), taken while the row
+    // is fresh in the cache, so that copying columns out of the rows can
+    // start from the first row's codes.
+    RowDifferences* differences;
 };
+
+// The sites listed for row t are sites[begin[t]] to sites[begin[t] +
+// length[t] - 1]; length[t] < 0 when the row is not listed (copy its
+// columns from the row itself).
+struct RowDifferences {
+    int* sites;
+    long long* begin;  // ntaxa entries
+    int* length;       // ntaxa entries
+    long long count;
+    long long capacity;
+    int* scratch;      // the sites of the row being listed
+};
+
+// The bits of a column's code set.
+const unsigned char SITE_HAS_A = 1, SITE_HAS_C = 2, SITE_HAS_G = 4, SITE_HAS_T = 8, SITE_HAS_GAP = 16,
+                    SITE_HAS_MISSING = 32;
 
 // ntaxa zero-filled records (nameQuoted 0) with their name and site
 // buffers, and record 0's flag arrays. The caller stores ntaxa and nsites
@@ -55,6 +88,27 @@ int IsCharInString(int ch, const char* text);
 // upper-cased; a . in a later sequence copies sequence 0's code; sets the
 // site's flags; any code but A C G T - ? becomes ?.
 void StoreSiteCode(SequenceRecord* alignment, int taxon, int site, int ch);
+
+// Rows in place (rows_in_place.cpp). When the input is mapped and its next
+// bytes are, after blanks and tabs, nsites bytes without white space (nor
+// [ or ; when brackets is 1) ending at a line end or the end of the input,
+// TakeRowInPlace uses them as the taxon's row where they lie, and the
+// stream then stands at that line end; it returns 1 then, else 0 with
+// nothing read. Such a row is taken as it is written: one pass over it,
+// while it is fresh in the cache, adds its codes to the columns' code sets
+// (record 0's codeSets) and lists where it differs from the first row
+// (record 0's differences). FinishAlignment, run once the reading has
+// taken the whole file, applies the site-code rule there to the rows in
+// place that need it (only the pages that change are copied), adds the
+// codes of the rows stored code by code, and sets the flags of the rows in
+// place. Until then the input is left as it is, so that a reading that is
+// refused later leaves the file unchanged for the next one.
+int TakeRowInPlace(TextStream* in, SequenceRecord* alignment, int taxon, int nsites, int brackets);
+void FinishAlignment(SequenceRecord* alignment);
+
+// The code of the first sequence at site, as the site-code rule makes it
+// (its row may still be as written).
+int FirstRowCode(const SequenceRecord* alignment, int site);
 
 // Stores the plain codes that come next in the input (A C G T in either
 // case, upper-cased, and the gap and missing codes - and ?, which also set

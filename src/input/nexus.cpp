@@ -32,7 +32,15 @@ int ReadMatrixRows(TextStream* in, SequenceRecord* alignment, int ntaxa, int nsi
         while (ch != TEXT_EOF && IsWhiteSpace(ch)) ch = GetCharSkippingComments(in);
         if (ch == TEXT_EOF) RefuseReading("unexpected end of file");
 
+        // A row written whole on its line is used where it lies.
         int codes = 0;
+        TextUngetChar(in, ch);
+        if (TakeRowInPlace(in, alignment, t, nsites, 1)) {
+            codes = nsites;
+            ch = GetCharSkippingComments(in);
+        } else {
+            ch = TextGetChar(in);
+        }
         while (ch != TEXT_EOF && codes < nsites && ch != ';') {
             if (!IsWhiteSpace(ch)) StoreSiteCode(alignment, t, codes++, ch);
             codes = StorePlainCodes(in, alignment, t, codes, nsites);

@@ -124,6 +124,8 @@ SequenceRecord* ReadPhylip(TextStream* in) {
     while (position < nsites) {
         if (TextAtEnd(in)) RefuseReading("there seems to be less taxa than expected");
         if (blockCount == 0) TextScanWord(in, alignment[taxon].name, NAME_SIZE);
+        // A sequential row written whole on its line is used where it lies.
+        if (blockCount == 0 && TakeRowInPlace(in, alignment, taxon, nsites, 0)) position = nsites;
         position = ReadRowCodes(in, alignment, taxon, position, nsites);
         afterRow = SkipLineEnds(in);
 

@@ -29,6 +29,7 @@ struct ReadingRefused {
 
 // Releases what AllocateAlignment obtained, for a reading that is refused.
 void FreeAlignment(SequenceRecord* alignment);
+void FreeRowDifferences(SequenceRecord* alignment);
 
 // Frees the alignment it holds when the reading is refused part way.
 struct RefusalGuard {

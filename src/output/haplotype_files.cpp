@@ -1,8 +1,12 @@
 // The haplotype file: one representative row per haplotype, in PHYLIP,
-// NEXUS or FASTA form.
+// NEXUS or FASTA form. The rows go out straight from where they lie (the
+// mapped input, for most), in few large writes.
 #include "input/input.h"
 #include "output/output.h"
 #include "run/run.h"
+
+#include <sys/uio.h>
+#include <vector>
 
 namespace {
 
@@ -11,27 +15,39 @@ int CharacterCount() { return run.settings.printAllSites == 1 ? run.nsites : run
 
 // The codes of representative t: its whole row, or its codes at the variable
 // sites, which the reduced alignment holds in order.
-void WriteCodes(FILE* file, int t) {
+const char* CodesOf(int t) {
     const SequenceRecord* rows = run.settings.printAllSites == 1 ? run.alignment : run.varAlignment;
-    const size_t codes = (size_t)CharacterCount();
-    if (codes > 0) fwrite(rows[t].site, 1, codes, file);
+    return rows[t].site;
 }
 
-// Writes the representatives' rows, each after its name field.
-void WriteRows(FILE* file, const char* nameFormat) {
+const int FIELD_SIZE = 64;  // room for every name field: ">", 49 characters and a line end
+
+// Writes, for every representative in input order, its name field as
+// formatField makes it, its codes and a line end.
+template <typename FormatField>
+void WriteRows(FILE* file, FormatField formatField) {
+    static char lineEnd[] = "\n";
+    const size_t codes = (size_t)CharacterCount();
+    std::vector<char> fields((size_t)run.numHaplotypes * FIELD_SIZE);
+    std::vector<struct iovec> pieces;
+    pieces.reserve((size_t)run.numHaplotypes * 3);
+    int h = 0;
     for (int t = 0; t < run.ntaxa; t++) {
         if (run.uniqueSeq[t] != 1) continue;
-        fprintf(file, nameFormat, run.alignment[t].name);
-        WriteCodes(file, t);
-        fputc('\n', file);
+        char* field = &fields[(size_t)h++ * FIELD_SIZE];
+        int length = formatField(field, t);
+        pieces.push_back({field, (size_t)length});
+        if (codes > 0) pieces.push_back({(void*)CodesOf(t), codes});
+        pieces.push_back({lineEnd, 1});
     }
+    WriteStraight(file, pieces.data(), (int)pieces.size());
 }
 
 }  // namespace
 
 void WriteHaplotypesPhylip(FILE* file) {
     fprintf(file, "%d %d\n", run.numHaplotypes, CharacterCount());
-    WriteRows(file, "%-10.10s");
+    WriteRows(file, [](char* field, int t) { return snprintf(field, FIELD_SIZE, "%-10.10s", run.alignment[t].name); });
 }
 
 void WriteHaplotypesNexus(FILE* file) {
@@ -39,17 +55,14 @@ void WriteHaplotypesNexus(FILE* file) {
     fprintf(file, "[!Data file imported from Tarvello 1.0 ]\n");
     fprintf(file, "\nBEGIN DATA;\n\tDIMENSIONS NTAX=%d NCHAR=%d;\n\tFORMAT MISSING=? GAP=- DATATYPE=DNA;\n\tMATRIX\n",
             run.numHaplotypes, CharacterCount());
-    WriteRows(file, "%-20.20s ");
+    WriteRows(file, [](char* field, int t) { return snprintf(field, FIELD_SIZE, "%-20.20s ", run.alignment[t].name); });
     fprintf(file, "\t;\nEND;\n\n");
 }
 
 void WriteHaplotypesFasta(FILE* file) {
-    char name[NAME_SIZE];
-    for (int t = 0; t < run.ntaxa; t++) {
-        if (run.uniqueSeq[t] != 1) continue;
+    WriteRows(file, [](char* field, int t) {
+        char name[NAME_SIZE];
         PlainName(&run.alignment[t], name);
-        fprintf(file, ">%s\n", name);
-        WriteCodes(file, t);
-        fputc('\n', file);
-    }
+        return snprintf(field, FIELD_SIZE, ">%s\n", name);
+    });
 }

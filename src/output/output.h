@@ -94,6 +94,12 @@ struct OutputFile {
 // is refused or cannot be opened ends the run with its createMessage.
 void OpenOutputFiles(OutputFile* files, int count);
 
+// Writes the pieces in order straight to the stream's file, in few large
+// writes (after what the stream holds); a failure counts as a write error of
+// the stream for CommitOutputFiles.
+struct iovec;
+void WriteStraight(FILE* stream, const struct iovec* pieces, int count);
+
 // Closes every file, then renames the temporaries into place. When a write
 // or a close failed, no file is renamed and the run ends with the first
 // failing file's writeMessage.

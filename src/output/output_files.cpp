@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -179,11 +180,59 @@ void OpenOutputFiles(OutputFile* files, int count) {
     }
 }
 
+namespace {
+
+// The streams whose direct writes failed: their stdio error indicator does
+// not know of those writes.
+FILE* streamsFailedDirectly[MAX_OUTPUT_FILES];
+int numStreamsFailedDirectly = 0;
+
+int FailedDirectly(FILE* stream) {
+    for (int i = 0; i < numStreamsFailedDirectly; i++)
+        if (streamsFailedDirectly[i] == stream) return 1;
+    return 0;
+}
+
+}  // namespace
+
+void WriteStraight(FILE* stream, const struct iovec* pieces, int count) {
+    if (fflush(stream) != 0 || FailedDirectly(stream)) return;
+    const int fd = fileno(stream);
+    struct iovec batch[IOV_MAX < 1024 ? IOV_MAX : 1024];
+    const int batchSize = (int)(sizeof batch / sizeof batch[0]);
+    int next = 0;
+    size_t doneInNext = 0;  // bytes of pieces[next] already written
+    while (next < count) {
+        int n = 0;
+        for (int i = next; i < count && n < batchSize; i++, n++) {
+            batch[n] = pieces[i];
+            if (i == next) {
+                batch[n].iov_base = (char*)batch[n].iov_base + doneInNext;
+                batch[n].iov_len -= doneInNext;
+            }
+        }
+        ssize_t written = writev(fd, batch, n);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            if (numStreamsFailedDirectly < MAX_OUTPUT_FILES) streamsFailedDirectly[numStreamsFailedDirectly++] = stream;
+            return;
+        }
+        // Past the pieces written whole, into the one written in part.
+        size_t left = (size_t)written;
+        while (next < count && left >= pieces[next].iov_len - doneInNext) {
+            left -= pieces[next].iov_len - doneInNext;
+            doneInNext = 0;
+            next++;
+        }
+        doneInNext += left;
+    }
+}
+
 void CommitOutputFiles(OutputFile* files, int count) {
     int firstFailed = -1;
     for (int i = 0; i < count; i++) {
         OutputFile* file = &files[i];
-        int failed = ferror(file->stream);
+        int failed = ferror(file->stream) || FailedDirectly(file->stream);
         if (fclose(file->stream) != 0) failed = 1;
         file->stream = nullptr;
         if (!failed) continue;

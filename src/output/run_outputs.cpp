@@ -4,6 +4,7 @@
 // every older file as it was.
 #include "output/output.h"
 #include "run/run.h"
+#include "run/text_stream.h"
 
 void WriteOutputFiles() {
     OutputFile files[MAX_OUTPUT_FILES] = {};
@@ -29,5 +30,7 @@ void WriteOutputFiles() {
     if (run.settings.writeTable) WriteMembershipTable(files[table].stream);
     if (run.settings.drawNetwork) WriteHaplotypeNetwork(files[network].stream);
 
+    // The rows in place were read from the input while they were written.
+    EndIfInputTruncated();
     CommitOutputFiles(files, count);
 }

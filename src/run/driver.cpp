@@ -133,6 +133,7 @@ int RunMain(int argc, char** argv) {
     run.libraryLabel = "alignment";
     run.alignment = ReadAlignment(run.inputStream);
     run.libraryLabel = nullptr;
+    EndIfInputTruncated();
     run.ntaxa = run.alignment->ntaxa;
     run.nsites = run.alignment->nsites;
 
@@ -148,6 +149,7 @@ int RunMain(int argc, char** argv) {
     run.numVariableSites = run.varAlignment->nsites;
     ComputeDistances();
     FindHaplotypes();
+    EndIfInputTruncated();
 
     PrintResults(run.reportStream);
     PrintSequenceList(run.reportStream);

@@ -2,6 +2,7 @@
 // checked allocators. A checked allocator returns a zero-filled block or
 // ends the run with a message that names the variable; nothing is freed.
 #include "run/run.h"
+#include "run/text_stream.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +11,9 @@ char messageBuffer[104];
 
 void PrintError(const char* message) {
     FILE* stream = run.errorStream != nullptr ? run.errorStream : stderr;
+    // Whatever went wrong after the input was truncated under the run, the
+    // cause is the input.
+    if (InputWasTruncated()) message = "cannot read input file";
     fprintf(stream, "\n\nERROR: ");
     fprintf(stream, "%s\n", message);
     fprintf(stream, "\nDynamic memory available = %.1lf Mbyte\n", (double)MemoryAvailable(1024) / 1000000.0);

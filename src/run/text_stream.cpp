@@ -3,8 +3,10 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,7 +37,7 @@ void MakeRoom(TextStream* stream) {
 // number of bytes added, 0 at the end of the input; a failing read ends the
 // run.
 size_t Refill(TextStream* stream) {
-    if (stream->fd < 0) return 0;
+    if (stream->fd < 0 || stream->isMapped) return 0;
     MakeRoom(stream);
     size_t room = stream->bufferCapacity - stream->length;
     if (room > TEXT_BLOCK_SIZE) room = TEXT_BLOCK_SIZE;
@@ -50,18 +52,46 @@ size_t Refill(TextStream* stream) {
 
 }  // namespace
 
-int TextAttach(TextStream* stream, int fd) {
-    stream->buffer = (unsigned char*)malloc(TEXT_BLOCK_SIZE);
-    if (stream->buffer == nullptr) return -1;
-    struct stat status;
-    stream->keepsEverything = !(fstat(fd, &status) == 0 && S_ISREG(status.st_mode));
+namespace {
+
+void StartReading(TextStream* stream, int fd) {
+    stream->releasedUpTo = 0;
+    stream->holdsRowsInPlace = 0;
     stream->fd = fd;
-    stream->bufferCapacity = TEXT_BLOCK_SIZE;
-    stream->length = 0;
     stream->position = 0;
     stream->bufferOffset = 0;
     stream->atEnd = 0;
     stream->pushedBack = TEXT_EOF;
+    stream->isMapped = 0;
+}
+
+}  // namespace
+
+int TextAttach(TextStream* stream, int fd) {
+    struct stat status;
+    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0 &&
+        (unsigned long long)status.st_size <= SIZE_MAX) {
+        unsigned char* mapping = MapInputFile(fd, (size_t)status.st_size);
+        if (mapping != nullptr) {
+            StartReading(stream, fd);
+            stream->keepsEverything = 0;
+            stream->buffer = mapping;
+            stream->bufferCapacity = stream->length = (size_t)status.st_size;
+            stream->isMapped = 1;
+            return 0;
+        }
+    }
+    return TextAttachBlocks(stream, fd);
+}
+
+int TextAttachBlocks(TextStream* stream, int fd) {
+    struct stat status;
+    StartReading(stream, fd);
+    stream->keepsEverything = !(fstat(fd, &status) == 0 && S_ISREG(status.st_mode));
+    stream->buffer = (unsigned char*)malloc(TEXT_BLOCK_SIZE);
+    if (stream->buffer == nullptr) return -1;
+    stream->bufferCapacity = TEXT_BLOCK_SIZE;
+    stream->length = 0;
     return 0;
 }
 
@@ -162,9 +192,21 @@ int TextScanWord(TextStream* stream, char* buffer, int bound) {
     return 1;
 }
 
+void TextReleaseReadPages(TextStream* stream) {
+    if (!stream->isMapped || stream->holdsRowsInPlace) return;
+    const size_t page = (size_t)sysconf(_SC_PAGESIZE);
+    size_t end = stream->position / page * page;
+    if (end <= stream->releasedUpTo) return;
+    madvise(stream->buffer + stream->releasedUpTo, end - stream->releasedUpTo, MADV_DONTNEED);
+    stream->releasedUpTo = end;
+}
+
 void TextRewind(TextStream* stream) {
     stream->pushedBack = TEXT_EOF;
     stream->atEnd = 0;
+    // The next reading starts afresh: what it keeps in place is its own.
+    stream->releasedUpTo = 0;
+    stream->holdsRowsInPlace = 0;
     if (stream->bufferOffset == 0) {
         // The start of the file is still in the buffer: no seek needed, which
         // also lets a pipe be read twice from its first block.
@@ -181,7 +223,10 @@ void TextRewind(TextStream* stream) {
 void TextClose(TextStream* stream) {
     if (stream->fd >= 0) close(stream->fd);
     stream->fd = -1;
-    free(stream->buffer);
+    if (!stream->isMapped)
+        free(stream->buffer);
+    else if (!stream->holdsRowsInPlace)
+        ReleaseInputMapping();
     stream->buffer = nullptr;
     stream->length = 0;
     stream->position = 0;

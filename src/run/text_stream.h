@@ -13,10 +13,12 @@
 // Pushing back a character clears it; pushing back TEXT_EOF does nothing. A
 // failing read is not an end: it ends the run with "cannot read input file".
 //
-// Rewinding: a regular file is read again from its start by seeking; any
-// other input (a pipe, a FIFO, a terminal) cannot seek, so every byte read
-// from it is kept and a rewind goes back to the first of them. Such an input
-// is therefore read exactly like the same bytes in a file.
+// A regular file is mapped and read in place: the buffer is the whole file,
+// and a rewind goes back to its first byte. Any other input (a pipe, a
+// FIFO, a terminal) is read in blocks, and every byte read from it is kept,
+// so that a rewind goes back to the first of them and such an input reads
+// exactly like the same bytes in a file. (A file that cannot be mapped is
+// read in blocks too, and rewound by seeking.)
 #ifndef TARVELLO_TEXT_STREAM_H
 #define TARVELLO_TEXT_STREAM_H
 
@@ -34,14 +36,21 @@ struct TextStream {
     int atEnd;               // the end-of-input indicator
     int pushedBack;          // a pushed-back character, or TEXT_EOF for none
     int keepsEverything;     // 1 when fd cannot seek: the buffer grows and keeps every byte
+    int isMapped;            // 1 when buffer is the mapped file: no reads, kept after TextClose
+    size_t releasedUpTo;     // mapped: the pages before this offset were given back since the last rewind
+    int holdsRowsInPlace;    // mapped: a reading uses rows where they lie (set by the reader)
 };
 
 // The size of the first buffer, and of every read.
 const size_t TEXT_BLOCK_SIZE = 1 << 20;
 
-// Takes over fd (already open for reading). Returns 0, or -1 when the
-// buffer cannot be obtained (then the stream holds no buffer).
+// Takes over fd (already open for reading): maps a regular file, reads any
+// other input in blocks. Returns 0, or -1 when the buffer cannot be
+// obtained (then the stream holds no buffer).
 int TextAttach(TextStream* stream, int fd);
+// The block reader alone, whatever fd is: what TextAttach falls back to
+// when a file cannot be mapped.
+int TextAttachBlocks(TextStream* stream, int fd);
 
 // Slow path of TextGetChar: refills, handles CR, the pushed-back slot.
 int TextGetCharSlow(TextStream* stream);
@@ -90,9 +99,32 @@ int TextScanWord(TextStream* stream, char* buffer, int bound);
 // Goes back to the beginning of the input and clears the end indicator.
 void TextRewind(TextStream* stream);
 
+// A mapped file read into rows that are copies: gives the pages already
+// read back to the system, so that a file read this way takes no more
+// memory than its rows (they are read from the file again if they are
+// needed again). Does nothing while the reading holds rows in place.
+void TextReleaseReadPages(TextStream* stream);
+
 inline int TextAtEnd(const TextStream* stream) { return stream->atEnd; }
 
+// Closes the descriptor. A mapped file stays mapped when the reading holds
+// rows in place: they lie in it for the rest of the run.
 void TextClose(TextStream* stream);
+
+// The mapping (input_map.cpp). MapInputFile maps length bytes of fd,
+// private and writable (a row is put right where it lies), or returns null.
+unsigned char* MapInputFile(int fd, size_t length);
+// 1 when bytes lie inside the mapped input.
+int IsInsideInput(const void* bytes);
+// Unmaps the input, once no row lies in it any more.
+void ReleaseInputMapping();
+// 1 once the mapped file is found shorter than it was mapped (another
+// process truncated it): a read of a page it no longer has reads zeros.
+int InputWasTruncated();
+// Ends the run with "cannot read input file" when it was; the driver asks
+// after reading, after the analysis and before the outputs are renamed
+// into place, since rows in place are read until then.
+void EndIfInputTruncated();
 
 // White space of the C locale: blank, tab, LF, VT, FF, CR.
 inline int IsWhiteSpace(int ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); }

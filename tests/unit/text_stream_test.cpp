@@ -1,5 +1,6 @@
 // The buffered input layer: line-end translation, push-back, the bounded
 // line and word reads, the integer scan, rewinding and the end indicator.
+#include "run/run.h"
 #include "run/text_stream.h"
 #include "unit_fixtures.h"
 
@@ -40,16 +41,18 @@ TEST(TextStream, LineEndsReachTheReadersTranslated) {
         {"CR LF straddling the second boundary", std::string(2 * BLOCK - 1, 'G') + "\r\n",
          std::string(2 * BLOCK - 1, 'G') + "\n"},
     };
-    for (const StreamCase& c : cases) {
-        SCOPED_TRACE(c.label);
-        TextStream stream;
-        AttachBytes(&stream, c.input);
-        std::string got = ReadToEnd(&stream);
-        EXPECT_EQ(got.size(), c.expected.size());
-        EXPECT_TRUE(got == c.expected);
-        EXPECT_EQ(TextAtEnd(&stream), 1);
-        EXPECT_EQ(TextGetChar(&stream), TEXT_EOF);
-        TextClose(&stream);
+    for (InputKind kind : INPUT_KINDS) {
+        for (const StreamCase& c : cases) {
+            SCOPED_TRACE(std::string(InputKindName(kind)) + ": " + c.label);
+            TextStream stream;
+            AttachBytesAs(kind, &stream, c.input);
+            std::string got = ReadToEnd(&stream);
+            EXPECT_EQ(got.size(), c.expected.size());
+            EXPECT_TRUE(got == c.expected);
+            EXPECT_EQ(TextAtEnd(&stream), 1);
+            EXPECT_EQ(TextGetChar(&stream), TEXT_EOF);
+            TextClose(&stream);
+        }
     }
 }
 
@@ -84,23 +87,25 @@ TEST(TextStream, PushBack) {
         {"end of input mid-file is ignored", "ab", 1, TEXT_EOF, "b"},
         {"a character after the end", "ab", 3, 'q', "q"},
     };
-    for (const PushCase& c : cases) {
-        SCOPED_TRACE(c.label);
-        TextStream stream;
-        AttachBytes(&stream, c.input);
-        for (int i = 0; i < c.reads; i++) TextGetChar(&stream);
-        int wasAtEnd = TextAtEnd(&stream);
-        TextUngetChar(&stream, c.pushed);
-        EXPECT_EQ(TextAtEnd(&stream), c.pushed == TEXT_EOF ? wasAtEnd : 0);
-        EXPECT_EQ(ReadToEnd(&stream), c.rest);
-        TextClose(&stream);
+    for (InputKind kind : INPUT_KINDS) {
+        for (const PushCase& c : cases) {
+            SCOPED_TRACE(std::string(InputKindName(kind)) + ": " + c.label);
+            TextStream stream;
+            AttachBytesAs(kind, &stream, c.input);
+            for (int i = 0; i < c.reads; i++) TextGetChar(&stream);
+            int wasAtEnd = TextAtEnd(&stream);
+            TextUngetChar(&stream, c.pushed);
+            EXPECT_EQ(TextAtEnd(&stream), c.pushed == TEXT_EOF ? wasAtEnd : 0);
+            EXPECT_EQ(ReadToEnd(&stream), c.rest);
+            TextClose(&stream);
+        }
     }
 }
 
 TEST(TextStream, PushBackAtABlockBoundary) {
     // The CR of the pair is the last byte of the first block.
     TextStream stream;
-    AttachBytes(&stream, std::string(BLOCK - 1, 'A') + "\r\nZ");
+    AttachBytesInBlocks(&stream, std::string(BLOCK - 1, 'A') + "\r\nZ");
     for (size_t i = 0; i < BLOCK - 1; i++) TextGetChar(&stream);
     EXPECT_EQ(TextGetChar(&stream), '\n');
     TextUngetChar(&stream, '\n');
@@ -212,19 +217,21 @@ TEST(TextStream, RewindStartsOverAndClearsTheEnd) {
         "3 4\r\nabc",                                         // still in the first block
         std::string(BLOCK + BLOCK / 2, 'T') + "\r\nend\r\n",  // the first block is gone
     };
-    for (const std::string& input : inputs) {
-        SCOPED_TRACE("size " + std::to_string(input.size()));
-        TextStream stream;
-        AttachBytes(&stream, input);
-        std::string first = ReadToEnd(&stream);
-        ASSERT_EQ(TextAtEnd(&stream), 1);
-        TextUngetChar(&stream, 'q');
-        TextRewind(&stream);
-        EXPECT_EQ(TextAtEnd(&stream), 0);
-        std::string second = ReadToEnd(&stream);
-        EXPECT_EQ(second.size(), first.size());
-        EXPECT_TRUE(second == first) << "the pushed-back q or stale bytes came back";
-        TextClose(&stream);
+    for (InputKind kind : INPUT_KINDS) {
+        for (const std::string& input : inputs) {
+            SCOPED_TRACE(std::string(InputKindName(kind)) + ": size " + std::to_string(input.size()));
+            TextStream stream;
+            AttachBytesAs(kind, &stream, input);
+            std::string first = ReadToEnd(&stream);
+            ASSERT_EQ(TextAtEnd(&stream), 1);
+            TextUngetChar(&stream, 'q');
+            TextRewind(&stream);
+            EXPECT_EQ(TextAtEnd(&stream), 0);
+            std::string second = ReadToEnd(&stream);
+            EXPECT_EQ(second.size(), first.size());
+            EXPECT_TRUE(second == first) << "the pushed-back q or stale bytes came back";
+            TextClose(&stream);
+        }
     }
 }
 
@@ -232,22 +239,11 @@ TEST(TextStream, APipeIsReadAgainFromItsStartAfterARewind) {
     // A pipe cannot seek: the layer keeps what it read. Long enough that a
     // file would have dropped its first blocks.
     std::string input = "3 4" + std::string(BLOCK + 7, ' ') + "\r\n" + std::string(2 * BLOCK, 'A') + "\r\nend";
-    int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
-    std::thread writer([&] {
-        size_t written = 0;
-        while (written < input.size()) {
-            ssize_t got = write(ends[1], input.data() + written, input.size() - written);
-            if (got <= 0) break;
-            written += (size_t)got;
-        }
-        close(ends[1]);
-    });
     TextStream stream;
-    ASSERT_EQ(TextAttach(&stream, ends[0]), 0);
+    PipedBytes feed(&stream, input);
     EXPECT_EQ(stream.keepsEverything, 1);
+    EXPECT_EQ(stream.isMapped, 0);
     std::string first = ReadToEnd(&stream);
-    writer.join();
     TextRewind(&stream);
     std::string second = ReadToEnd(&stream);
     EXPECT_EQ(first.size(), input.size() - 2);
@@ -287,13 +283,63 @@ TEST(TextStream, DirectAccessToTheBufferedBytes) {
     EXPECT_EQ(TextAvailable(&stream, &bytes), 0u);
     TextClose(&stream);
 
-    // An emptied buffer is refilled with the next block.
-    AttachBytes(&stream, std::string(BLOCK, 'A') + "tail");
+    // A mapped file is available whole; a file read in blocks a block at a
+    // time, and an emptied buffer is refilled with the next block.
+    const std::string large = std::string(BLOCK, 'A') + "tail";
+    AttachBytes(&stream, large);
+    EXPECT_EQ(stream.isMapped, 1);
+    ASSERT_EQ(TextAvailable(&stream, &bytes), large.size());
+    EXPECT_TRUE(std::string((const char*)bytes, large.size()) == large);
+    TextClose(&stream);
+    AttachBytesInBlocks(&stream, large);
     ASSERT_EQ(TextAvailable(&stream, &bytes), BLOCK);
     TextSkip(&stream, BLOCK);
     ASSERT_EQ(TextAvailable(&stream, &bytes), 4u);
     EXPECT_EQ(std::string((const char*)bytes, 4), "tail");
     TextClose(&stream);
+}
+
+// Run in a child process: the truncation it notes is for the whole run.
+int ReadWhileTheFileIsCut() {
+    const std::string text = std::string(3 * 4096, 'A') + "tail";
+    const char* folder = getenv("TMPDIR");
+    std::string path = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") + "/tarvello-cut-XXXXXX";
+    std::vector<char> name(path.begin(), path.end());
+    name.push_back('\0');
+    int fd = mkstemp(name.data());
+    if (fd < 0 || write(fd, text.data(), text.size()) != (ssize_t)text.size()) return 2;
+    TextStream stream;
+    if (TextAttach(&stream, fd) != 0 || stream.isMapped != 1) return 3;
+    if (InputWasTruncated() != 0 || TextGetChar(&stream) != 'A') return 4;
+    if (ftruncate(fd, 4096) != 0) return 5;
+    unlink(name.data());
+    std::string rest = ReadToEnd(&stream);
+    int failures = 0;
+    if (rest.size() != text.size() - 1) failures += fprintf(stderr, "read %zu bytes\n", rest.size()) > 0;
+    if (rest.substr(0, 4095) != std::string(4095, 'A'))
+        failures += fprintf(stderr, "the page still in the file reads otherwise\n") > 0;
+    if (rest.find_first_not_of('\0', 4095) != std::string::npos)
+        failures += fprintf(stderr, "the pages cut off do not read as zeros\n") > 0;
+    if (InputWasTruncated() != 1) failures += fprintf(stderr, "the truncation is not noted\n") > 0;
+    return failures == 0 ? 0 : 1;
+}
+
+TEST(TextStreamDeathTest, AFileTruncatedUnderTheReaderReadsAsZerosAndIsNoted) {
+    // Another process cuts the file while it is mapped: the pages past its
+    // new end would raise SIGBUS; they read as zeros and the truncation is
+    // noted, so that the run can end with "cannot read input file".
+    EXPECT_EXIT(exit(ReadWhileTheFileIsCut()), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(TextStreamDeathTest, AnErrorAfterATruncationNamesTheInput) {
+    // Whatever a stage makes of the zeros, the message is about the input.
+    EXPECT_EXIT(
+        {
+            if (ReadWhileTheFileIsCut() != 0) exit(9);
+            ResetRun();
+            PrintError("there seems to be less taxa than expected");
+        },
+        ::testing::ExitedWithCode(1), ErrorBlockFor("cannot read input file"));
 }
 
 TEST(TextStream, CloseReleasesTheDescriptor) {

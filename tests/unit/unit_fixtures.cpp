@@ -5,9 +5,11 @@
 #include "run/run.h"
 #include "run/text_stream.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <thread>
 #include <unistd.h>
 
 int OpenBytes(const std::string& bytes) {
@@ -36,6 +38,47 @@ int OpenBytes(const std::string& bytes) {
 void AttachBytes(TextStream* stream, const std::string& bytes) {
     int fd = OpenBytes(bytes);
     if (TextAttach(stream, fd) != 0) ADD_FAILURE() << "TextAttach failed";
+}
+
+void AttachBytesInBlocks(TextStream* stream, const std::string& bytes) {
+    int fd = OpenBytes(bytes);
+    if (TextAttachBlocks(stream, fd) != 0) ADD_FAILURE() << "TextAttachBlocks failed";
+}
+
+void AttachBytesAs(InputKind kind, TextStream* stream, const std::string& bytes) {
+    if (kind == MAPPED_FILE)
+        AttachBytes(stream, bytes);
+    else
+        AttachBytesInBlocks(stream, bytes);
+}
+
+const char* InputKindName(InputKind kind) { return kind == MAPPED_FILE ? "mapped file" : "file in blocks"; }
+
+struct PipedBytes::Writer {
+    std::thread thread;
+};
+
+PipedBytes::PipedBytes(TextStream* stream, const std::string& bytes) : writer(new Writer) {
+    int ends[2];
+    if (pipe(ends) != 0) ADD_FAILURE() << "pipe failed";
+    // A reader that stops early closes its end: the writer then fails with
+    // EPIPE instead of ending the test process.
+    signal(SIGPIPE, SIG_IGN);
+    writer->thread = std::thread([bytes, end = ends[1]] {
+        size_t written = 0;
+        while (written < bytes.size()) {
+            ssize_t got = write(end, bytes.data() + written, bytes.size() - written);
+            if (got <= 0) break;
+            written += (size_t)got;
+        }
+        close(end);
+    });
+    if (TextAttach(stream, ends[0]) != 0) ADD_FAILURE() << "TextAttach failed";
+}
+
+PipedBytes::~PipedBytes() {
+    writer->thread.join();
+    delete writer;
 }
 
 void ResetRun() {
@@ -82,6 +125,7 @@ SequenceRecord* BuildAlignment(const std::vector<std::string>& rows) {
         snprintf(alignment[t].name, NAME_SIZE, "seq%d", t + 1);
         for (int s = 0; s < nsites; s++) StoreSiteCode(alignment, t, s, (unsigned char)rows[t][s]);
     }
+    FinishAlignment(alignment);
     return alignment;
 }
 

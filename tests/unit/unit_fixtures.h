@@ -18,8 +18,31 @@ struct SequenceRecord;
 // so the descriptor is the only way to it. Returns the descriptor.
 int OpenBytes(const std::string& bytes);
 
-// OpenBytes, then TextAttach on the descriptor.
+// OpenBytes, then TextAttach on the descriptor: a regular file, which the
+// text layer maps.
 void AttachBytes(TextStream* stream, const std::string& bytes);
+
+// The bytes through a pipe, as a FIFO or a shell pipe reaches the program,
+// which the text layer reads in blocks: a thread writes them into the pipe
+// while the stream reads the other end. Close the stream before the feed
+// goes out of scope (its destructor waits for the writer).
+struct PipedBytes {
+    explicit PipedBytes(TextStream* stream, const std::string& bytes);
+    ~PipedBytes();
+    struct Writer;
+    Writer* writer;
+};
+
+// OpenBytes, then the text layer's block reader on the descriptor, as for a
+// file that cannot be mapped: reads of exactly TEXT_BLOCK_SIZE bytes, so
+// that tests can put bytes at the edges of the blocks.
+void AttachBytesInBlocks(TextStream* stream, const std::string& bytes);
+
+// The two readers of the text layer, for tests that must hold for both.
+enum InputKind { MAPPED_FILE, FILE_IN_BLOCKS };
+const InputKind INPUT_KINDS[] = {MAPPED_FILE, FILE_IN_BLOCKS};
+void AttachBytesAs(InputKind kind, TextStream* stream, const std::string& bytes);
+const char* InputKindName(InputKind kind);
 
 // Clears the run state, sets the settings' defaults and sends errors to
 // standard error, as a run starts.
@@ -40,7 +63,8 @@ void ExpectReadsAs(const std::string& input, const std::vector<std::string>& nam
 void ExpectRefused(const std::string& input, const std::string& message);
 
 // An alignment of equally long rows, every code passed through the
-// site-code rule, with ntaxa and nsites set in record 0.
+// site-code rule, with ntaxa and nsites set in record 0 and finished as a
+// reading finishes it.
 SequenceRecord* BuildAlignment(const std::vector<std::string>& rows);
 
 // ResetRun, then puts the rows and settings into the run state and runs

@@ -1,0 +1,311 @@
+// Rows used where they lie in the mapped input, and the pass that finishes
+// the alignment: the site-code rule for the rows in place that need it,
+// and every column's code set.
+//
+// A row in place is read once, as it is taken: one pass over its bytes,
+// while they are fresh in the cache, checks that they are the row, adds
+// its codes to the column sets and notes where it differs from the first
+// row.
+#include "input/input.h"
+#include "input/readings.h"
+#include "run/run.h"
+#include "run/text_stream.h"
+
+#include <cstdlib>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define TARVELLO_X86 1
+#endif
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// A literal ? of a row in place: it sets isMissing, which a ? that the rule
+// made from another code does not. Dropped from the sets once the flags are
+// taken.
+const unsigned char WRITTEN_MISSING = 64;
+const unsigned char MISSING_AS_WRITTEN = WRITTEN_MISSING | SITE_HAS_MISSING;
+
+// The code-set bit of each of the six codes, 0 for every other byte.
+struct CodeBitTable {
+    unsigned char bit[256];
+    CodeBitTable() : bit() {
+        bit['A'] = SITE_HAS_A;
+        bit['C'] = SITE_HAS_C;
+        bit['G'] = SITE_HAS_G;
+        bit['T'] = SITE_HAS_T;
+        bit['-'] = SITE_HAS_GAP;
+        bit['?'] = SITE_HAS_MISSING;
+    }
+};
+
+const CodeBitTable codeBits;
+
+// The sites at which a row differs from the first, noted while its codes
+// are added: at most most of them; count passes most when there are more.
+struct DifferenceList {
+    const unsigned char* first;  // the first row as written
+    int* sites;
+    int most;
+    int count;
+};
+
+inline void NoteDifferences(DifferenceList* list, int base, unsigned differing) {
+    while (differing != 0 && list->count <= list->most) {
+        if (list->count < list->most) list->sites[list->count] = base + __builtin_ctz(differing);
+        list->count++;
+        differing &= differing - 1;
+    }
+}
+
+// One pass over row[from, to): adds the codes to their columns' sets (a ?
+// adds missingBits) and, with a list, notes the sites that differ from the
+// first row. With stopAtOther it stops before the first stretch of 32
+// bytes that holds a byte other than the six codes. Returns where it
+// stopped: to when it went through.
+struct RowPass {
+    const unsigned char* row;
+    unsigned char* sets;
+    unsigned char missingBits;
+    DifferenceList* list;
+    int stopAtOther;
+};
+
+// A byte at a time; stretches of 32 bytes, as the wide pass takes them.
+int PassPlain(const RowPass* p, int from, int to) {
+    for (int k = from; k < to; k += 32) {
+        int end = k + 32 < to ? k + 32 : to;
+        int plain = 1;
+        for (int i = k; i < end; i++) plain &= codeBits.bit[p->row[i]] != 0;
+        if (!plain && p->stopAtOther) return k;
+        for (int i = k; i < end; i++) {
+            unsigned char bit = codeBits.bit[p->row[i]];
+            p->sets[i] |= bit == SITE_HAS_MISSING ? p->missingBits : bit;
+            if (p->list != nullptr && p->row[i] != p->list->first[i]) NoteDifferences(p->list, i, 1u);
+        }
+    }
+    return to;
+}
+
+#ifdef TARVELLO_X86
+// 32 bytes at a time. The low nibbles of the six codes differ (A 1, C 3,
+// G 7, T 4, - D, ? F), so one table lookup by the low nibble gives the only
+// code a byte can be, and a second its bit.
+__attribute__((target("avx2"))) int PassWide(const RowPass* p, int from, int to) {
+    const __m256i expected = _mm256_setr_epi8(1, 'A', 0, 'C', 'T', 0, 0, 'G', 0, 0, 0, 0, 0, '-', 0, '?',  //
+                                              1, 'A', 0, 'C', 'T', 0, 0, 'G', 0, 0, 0, 0, 0, '-', 0, '?');
+    const char m = (char)p->missingBits;
+    const __m256i bits = _mm256_setr_epi8(0, 1, 0, 2, 8, 0, 0, 4, 0, 0, 0, 0, 0, 16, 0, m,  //
+                                          0, 1, 0, 2, 8, 0, 0, 4, 0, 0, 0, 0, 0, 16, 0, m);
+    const __m256i lowNibble = _mm256_set1_epi8(0x0F);
+    int k = from;
+    for (; k + 32 <= to; k += 32) {
+        __m256i codes = _mm256_loadu_si256((const __m256i*)(p->row + k));
+        __m256i low = _mm256_and_si256(codes, lowNibble);
+        __m256i valid = _mm256_cmpeq_epi8(_mm256_shuffle_epi8(expected, low), codes);
+        if (p->stopAtOther && _mm256_movemask_epi8(valid) != -1) return k;
+        __m256i bit = _mm256_and_si256(_mm256_shuffle_epi8(bits, low), valid);
+        __m256i* at = (__m256i*)(p->sets + k);
+        _mm256_storeu_si256(at, _mm256_or_si256(_mm256_loadu_si256(at), bit));
+        if (p->list != nullptr) {
+            __m256i same = _mm256_cmpeq_epi8(codes, _mm256_loadu_si256((const __m256i*)(p->list->first + k)));
+            unsigned differing = ~(unsigned)_mm256_movemask_epi8(same);
+            if (differing != 0) NoteDifferences(p->list, k, differing);
+        }
+    }
+    return PassPlain(p, k, to);
+}
+#endif
+
+using RowPasser = int (*)(const RowPass*, int, int);
+
+RowPasser ChooseRowPasser() {
+#ifdef TARVELLO_X86
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) return PassWide;
+#endif
+    return PassPlain;
+}
+
+const RowPasser passRow = ChooseRowPasser();
+
+// 1 when the bytes hold no byte other than the six codes.
+int IsPlain(const unsigned char* bytes, int count) {
+    unsigned char scratch[32] = {};
+    RowPass p = {bytes, scratch, 0, nullptr, 1};
+    for (int k = 0; k < count; k += 32) {
+        int end = k + 32 < count ? k + 32 : count;
+        p.row = bytes + k;
+        if (passRow(&p, 0, end - k) != end - k) return 0;
+    }
+    return 1;
+}
+
+// 1 when one of bytes[0, count) is white space, or [ or ; when brackets is
+// set. Sixteen bytes at a time: every white-space byte is at most a blank,
+// so only such bytes are looked at one by one.
+int HoldsStop(const unsigned char* bytes, size_t count, int brackets) {
+    size_t i = 0;
+#ifdef __SSE2__
+    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i open = _mm_set1_epi8('['), semicolon = _mm_set1_epi8(';');
+    for (; i + 16 <= count; i += 16) {
+        __m128i v = _mm_loadu_si128((const __m128i*)(bytes + i));
+        __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, blank), v);  // v <= ' '
+        if (brackets) low = _mm_or_si128(low, _mm_or_si128(_mm_cmpeq_epi8(v, open), _mm_cmpeq_epi8(v, semicolon)));
+        unsigned hits = (unsigned)_mm_movemask_epi8(low);
+        while (hits != 0) {
+            unsigned char c = bytes[i + (unsigned)__builtin_ctz(hits)];
+            if (IsWhiteSpace(c) || c == '[' || c == ';') return 1;
+            hits &= hits - 1;
+        }
+    }
+#endif
+    for (; i < count; i++) {
+        unsigned char c = bytes[i];
+        if (IsWhiteSpace(c) || (brackets && (c == '[' || c == ';'))) return 1;
+    }
+    return 0;
+}
+
+// A row listed with more differing sites than this is gathered whole: the
+// lists stay small, and such a row gains little from them.
+int MostListedSites(int nsites) { return nsites / 32; }
+
+RowDifferences* DifferencesOf(SequenceRecord* alignment) {
+    if (alignment->differences == nullptr) {
+        RowDifferences* lists = (RowDifferences*)AllocateCharVector(sizeof(RowDifferences), "alignment.differences");
+        lists->begin = (long long*)AllocateCharVector((long long)alignment->ntaxa * 8, "alignment.differences");
+        lists->length = AllocateIntVector(alignment->ntaxa, "alignment.differences");
+        for (int t = 0; t < alignment->ntaxa; t++) lists->length[t] = -1;
+        lists->scratch = AllocateIntVector(MostListedSites(alignment->nsites) + 1, "alignment.differences");
+        alignment->differences = lists;
+    }
+    return alignment->differences;
+}
+
+void KeepDifferences(RowDifferences* lists, int taxon, const DifferenceList* list) {
+    if (lists->count + list->count > lists->capacity) {
+        long long grown = lists->capacity < 4096 ? 4096 : lists->capacity * 2;
+        while (grown < lists->count + list->count) grown *= 2;
+        int* larger = (int*)realloc(lists->sites, (size_t)grown * sizeof(int));
+        if (larger == nullptr) AllocationFailed("alignment.differences", grown * (long long)sizeof(int));
+        lists->sites = larger;
+        lists->capacity = grown;
+    }
+    lists->begin[taxon] = lists->count;
+    lists->length[taxon] = list->count;
+    for (int d = 0; d < list->count; d++) lists->sites[lists->count++] = list->sites[d];
+}
+
+// Takes the row at codes when it holds no stop: one pass while its bytes
+// are all codes; a stretch that holds another byte is looked at for stops,
+// and the pass then goes on through it. The codes added before a refusal
+// are those the row's bytes give when they are stored one by one, at the
+// same sites. Returns 1 when the row is taken.
+int PassRowInPlace(SequenceRecord* alignment, int taxon, const unsigned char* codes, int brackets) {
+    const int nsites = alignment->nsites;
+    // The first row is the one the others are compared with, when it lies
+    // in place too: it stays in the cache as the rows pass.
+    int compare = taxon > 0 && IsInsideInput(alignment[0].site);
+    RowDifferences* lists = compare ? DifferencesOf(alignment) : nullptr;
+    DifferenceList list = {compare ? (const unsigned char*)alignment[0].site : nullptr,
+                           compare ? lists->scratch : nullptr, MostListedSites(nsites), 0};
+    RowPass p = {codes, alignment->codeSets, MISSING_AS_WRITTEN, compare ? &list : nullptr, 1};
+    int stopped = passRow(&p, 0, nsites);
+    int plain = stopped == nsites;
+    if (!plain) {
+        if (HoldsStop(codes + stopped, (size_t)(nsites - stopped), brackets)) return 0;
+        p.stopAtOther = 0;
+        passRow(&p, stopped, nsites);
+    }
+    alignment[taxon].site = (char*)codes;
+    alignment->unfinishedRows[taxon] = (unsigned char)!plain;
+    if (compare && list.count <= list.most) KeepDifferences(lists, taxon, &list);
+    return 1;
+}
+
+// The rule applied to the first row's byte as written.
+int FirstRowRule(unsigned char code) {
+    unsigned char upper = (unsigned char)ToUpper(code);
+    if (upper == 'A' || upper == 'C' || upper == 'G' || upper == 'T' || upper == '-' || upper == '?') return upper;
+    return code == 0 ? 0 : '?';
+}
+
+// A row in place that holds other bytes than the six codes: every such
+// byte goes through the site-code rule where it lies.
+void FinishRowInPlace(SequenceRecord* alignment, int taxon, unsigned char* sets) {
+    unsigned char* row = (unsigned char*)alignment[taxon].site;
+    const int nsites = alignment->nsites;
+    const int STRETCH = 256;
+    for (int from = 0; from < nsites; from += STRETCH) {
+        int to = from + STRETCH < nsites ? from + STRETCH : nsites;
+        if (IsPlain(row + from, to - from)) continue;
+        for (int k = from; k < to; k++) {
+            if (codeBits.bit[row[k]] != 0) continue;
+            StoreSiteCode(alignment, taxon, k, row[k]);
+            sets[k] |= codeBits.bit[row[k]];
+        }
+    }
+}
+
+}  // namespace
+
+int TakeRowInPlace(TextStream* in, SequenceRecord* alignment, int taxon, int nsites, int brackets) {
+    if (!in->isMapped) return 0;
+    const unsigned char* bytes;
+    size_t available = TextAvailable(in, &bytes);
+    size_t start = 0;
+    while (start < available && (bytes[start] == ' ' || bytes[start] == '\t')) start++;
+    size_t end = start + (size_t)nsites;
+    if (end > available) return 0;
+    if (end < available && bytes[end] != '\n' && bytes[end] != '\r') return 0;
+    if (!PassRowInPlace(alignment, taxon, bytes + start, brackets)) return 0;
+    in->holdsRowsInPlace = 1;
+    TextSkip(in, end);
+    return 1;
+}
+
+void FreeRowDifferences(SequenceRecord* alignment) {
+    RowDifferences* lists = alignment->differences;
+    if (lists == nullptr) return;
+    free(lists->sites);
+    free(lists->begin);
+    free(lists->length);
+    free(lists->scratch);
+    free(lists);
+    alignment->differences = nullptr;
+}
+
+int FirstRowCode(const SequenceRecord* alignment, int site) {
+    unsigned char code = (unsigned char)alignment[0].site[site];
+    return IsInsideInput(alignment[0].site) ? FirstRowRule(code) : code;
+}
+
+void FinishAlignment(SequenceRecord* alignment) {
+    const int ntaxa = alignment->ntaxa;
+    const int nsites = alignment->nsites;
+    unsigned char* sets = alignment->codeSets;
+    // In input order: a . of a later row copies the first row, which is
+    // then already finished.
+    for (int t = 0; t < ntaxa; t++) {
+        if (!IsInsideInput(alignment[t].site)) {
+            RowPass p = {(const unsigned char*)alignment[t].site, sets, SITE_HAS_MISSING, nullptr, 0};
+            passRow(&p, 0, nsites);
+        } else if (alignment->unfinishedRows[t]) {
+            FinishRowInPlace(alignment, t, sets);
+        }
+    }
+    // A row that was stored code by code set its flags then; a row in place
+    // sets them from what it holds.
+    for (int k = 0; k < nsites; k++) {
+        if (sets[k] & SITE_HAS_GAP) alignment->isGapped[k] = 1;
+        if (sets[k] & WRITTEN_MISSING) alignment->isMissing[k] = 1;
+        sets[k] &= (unsigned char)~WRITTEN_MISSING;
+    }
+    free(alignment->unfinishedRows);
+    alignment->unfinishedRows = nullptr;
+}

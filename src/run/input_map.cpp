@@ -1,0 +1,90 @@
+// The mapping of a regular input file: the text layer reads it in place,
+// and rows that stand whole in the file are used where they are.
+//
+// If another process truncates the file during the run, a read of a page
+// past its new end raises SIGBUS. The handler puts zero-filled pages where
+// the file's pages were, from that page to the end of the mapping, notes the
+// truncation and lets the read go on; the run then ends with "cannot read
+// input file" (PrintError says so whatever message it was given, and the
+// driver checks before it uses what it read).
+#include "run/run.h"
+#include "run/text_stream.h"
+
+#include <csignal>
+#include <cstdint>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+unsigned char* mappingStart = nullptr;
+size_t mappingLength = 0;
+volatile sig_atomic_t inputTruncated = 0;
+// The mapped file, kept open so that a truncation can be seen even where no
+// page past the new end was read (the kernel reading such a page for a
+// write fails that write, it raises no signal).
+int mappedFile = -1;
+
+void OnBusError(int signal, siginfo_t* info, void*) {
+    uintptr_t address = (uintptr_t)info->si_addr;
+    uintptr_t start = (uintptr_t)mappingStart;
+    if (mappingStart != nullptr && address >= start && address < start + mappingLength) {
+        uintptr_t page = address & ~(uintptr_t)(sysconf(_SC_PAGESIZE) - 1);
+        void* zeros = mmap((void*)page, start + mappingLength - page, PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+        if (zeros != MAP_FAILED) {
+            inputTruncated = 1;
+            return;
+        }
+    }
+    // Not the input's pages: the fault is the program's own.
+    struct sigaction fallback = {};
+    fallback.sa_handler = SIG_DFL;
+    sigaction(signal, &fallback, nullptr);
+    raise(signal);
+}
+
+}  // namespace
+
+unsigned char* MapInputFile(int fd, size_t length) {
+    void* mapping = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
+    if (mapping == MAP_FAILED) return nullptr;
+    mappingStart = (unsigned char*)mapping;
+    mappingLength = length;
+    mappedFile = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    struct sigaction handler = {};
+    handler.sa_sigaction = OnBusError;
+    handler.sa_flags = SA_SIGINFO;
+    sigemptyset(&handler.sa_mask);
+    sigaction(SIGBUS, &handler, nullptr);
+    return mappingStart;
+}
+
+void ReleaseInputMapping() {
+    if (mappingStart == nullptr) return;
+    munmap(mappingStart, mappingLength);
+    mappingStart = nullptr;
+    mappingLength = 0;
+    if (mappedFile >= 0) close(mappedFile);
+    mappedFile = -1;
+}
+
+int IsInsideInput(const void* bytes) {
+    uintptr_t address = (uintptr_t)bytes;
+    uintptr_t start = (uintptr_t)mappingStart;
+    return mappingStart != nullptr && address >= start && address < start + mappingLength;
+}
+
+int InputWasTruncated() {
+    if (inputTruncated) return 1;
+    struct stat status;
+    if (mappedFile >= 0 && fstat(mappedFile, &status) == 0 && (unsigned long long)status.st_size < mappingLength)
+        inputTruncated = 1;
+    return inputTruncated;
+}
+
+void EndIfInputTruncated() {
+    if (InputWasTruncated()) PrintError("cannot read input file");
+}
