@@ -81,20 +81,18 @@ for peer in "seqkit $HAVE_SEQKIT" "vsearch $HAVE_VSEARCH" "cd-hit-est $HAVE_CDHI
 done
 
 # ---------------------------------------------------------------- builds
-say "building the program (Release) in $BUILD/tarvello"
-cmake -S "$ROOT" -B "$BUILD/tarvello" -DCMAKE_BUILD_TYPE=Release -DTARVELLO_TESTS=OFF >/dev/null
-cmake --build "$BUILD/tarvello" -j "${BUILD_JOBS:-$(nproc)}" >/dev/null
+say "building the program (Release) in $BUILD/tarvello, with the bench tools"
+JOBS=${BUILD_JOBS:-$(nproc)}
+cmake -S "$ROOT" -B "$BUILD/tarvello" -DCMAKE_BUILD_TYPE=Release -DTARVELLO_TESTS=OFF -DTARVELLO_BENCH=ON >/dev/null
+cmake --build "$BUILD/tarvello" -j "$JOBS" >/dev/null
 TARVELLO=$BUILD/tarvello/tarvello
-CXXFLAGS_BENCH="-O3 -DNDEBUG -std=c++17 -Wall -Wextra"
-g++ $CXXFLAGS_BENCH -o "$TOOLS/generate" "$BENCH/generate.cpp"
-g++ $CXXFLAGS_BENCH -o "$TOOLS/floor" "$BENCH/floor.cpp"
-HAVE_STAGES=0
-if g++ $CXXFLAGS_BENCH -I"$ROOT/src" -o "$TOOLS/stages" "$BENCH/stages.cpp" \
-        "$BUILD/tarvello/libtarvello_core.a" 2>"$RESULTS/stages-build.log"; then
-    HAVE_STAGES=1
-else
-    echo "the stage timer does not build against the current sources (see $RESULTS/stages-build.log): skipped" >&2
-fi
+cp "$BUILD/tarvello/bench/generate" "$BUILD/tarvello/bench/floor" "$TOOLS/"
+# The same program built to print the time of each of its stages (the
+# build option TARVELLO_STAGE_TIMES; the timed runs above use the plain one).
+say "building the program with its stage times in $BUILD/stages"
+cmake -S "$ROOT" -B "$BUILD/stages" -DCMAKE_BUILD_TYPE=Release -DTARVELLO_TESTS=OFF -DTARVELLO_STAGE_TIMES=ON >/dev/null
+cmake --build "$BUILD/stages" -j "$JOBS" >/dev/null
+STAGES=$BUILD/stages/tarvello
 
 # ---------------------------------------------------------------- data
 # name kind taxa sites seed
@@ -251,28 +249,28 @@ done
 
 # ---------------------------------------------------------------- stages
 : >"$RESULTS/stages.tsv"
-if [ $HAVE_STAGES = 1 ]; then
-    say "timing the stages of a run (bench/stages.cpp, 5 runs a data set)"
-    for entry in "${DATASETS[@]}"; do
-        set -- $entry
-        for run in 1 2 3 4 5; do
-            (cd "$DATA" && printf '%s %s\n' "$1" "$("$TOOLS/stages" "$1.phy")") >>"$RESULTS/stages.tsv"
-        done
-        if [ "$2" = allvariable ]; then
-            for run in 1 2 3 4 5; do
-                (cd "$DATA" && printf '%s %s\n' "$1[-l41667]" "$("$TOOLS/stages" "$1.phy" -l41667)") \
-                    >>"$RESULTS/stages.tsv"
-            done
-        fi
-        # The network picture is written with the other files: the
-        # haplotype_file stage then holds its cost.
-        if [ "$2" = realistic ]; then
-            for run in 1 2 3 4 5; do
-                (cd "$DATA" && printf '%s %s\n' "$1[-w]" "$("$TOOLS/stages" "$1.phy" -w)") >>"$RESULTS/stages.tsv"
-            done
-        fi
-    done
-fi
+# stage_times DATASET LABEL ARGUMENTS...: one line of the stage times the run
+# prints last on standard error.
+stage_times() {
+    local dataset=$1 label=$2
+    shift 2
+    (cd "$DATA" && rm -f "$dataset".phy.haps* && printf '%s %s\n' "$label" \
+        "$("$STAGES" "$@" 2>&1 >/dev/null | sed -n 's/^stage times: //p')") >>"$RESULTS/stages.tsv"
+}
+say "timing the stages of a run (a build with TARVELLO_STAGE_TIMES, 5 runs a data set)"
+for entry in "${DATASETS[@]}"; do
+    set -- $entry
+    name=$1 kind=$2
+    for run in 1 2 3 4 5; do stage_times "$name" "$name" "$name.phy"; done
+    if [ "$kind" = allvariable ]; then
+        for run in 1 2 3 4 5; do stage_times "$name" "$name[-l41667]" "$name.phy" -l41667; done
+    fi
+    # The network picture is written with the other files: the
+    # haplotype_file stage then holds its cost.
+    if [ "$kind" = realistic ]; then
+        for run in 1 2 3 4 5; do stage_times "$name" "$name[-w]" "$name.phy" -w; done
+    fi
+done
 
 # ---------------------------------------------------------------- profile
 PROFILER=${PROFILER:-auto}

@@ -4,6 +4,7 @@
 #include "input/input.h"
 #include "output/output.h"
 #include "run/run.h"
+#include "run/stage_times.h"
 #include "run/text_stream.h"
 
 #include <chrono>
@@ -139,6 +140,7 @@ int RunMain(int argc, char** argv) {
 
     ReadArguments(argc, argv);
     FormHaplotypeFileName();
+    EndStage("read");
 
     run.clockStart = (float)ElapsedMilliseconds();
     if (run.settings.printAlignment == 1) EchoAlignment();
@@ -147,9 +149,12 @@ int RunMain(int argc, char** argv) {
 
     run.varAlignment = GetVariableSites(run.alignment, run.settings.gapsAsFifthState, run.settings.countMissing);
     run.numVariableSites = run.varAlignment->nsites;
+    EndStage("variable_sites");
     ComputeDistances();
+    EndStage("distances");
     FindHaplotypes();
     EndIfInputTruncated();
+    EndStage("haplotypes");
 
     PrintResults(run.reportStream);
     PrintSequenceList(run.reportStream);
@@ -160,13 +165,16 @@ int RunMain(int argc, char** argv) {
     // The report is complete: a full disk or a closed standard output is a
     // failure, not a success.
     if (fflush(run.reportStream) != 0 || ferror(run.reportStream)) PrintError("cannot write the report");
+    EndStage("report");
 
     run.libraryLabel = "haplotypeFile";
     WriteOutputFiles();
     run.libraryLabel = nullptr;
+    EndStage("haplotype_file");
 
     long long end = ElapsedMilliseconds();
     float seconds = (float)(((float)end - run.clockStart) / 1000.0);
     PrintProcessingTime(seconds);
+    PrintStageTimes();
     return 0;
 }
