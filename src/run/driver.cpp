@@ -9,9 +9,7 @@
 
 #include <chrono>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 RunState run;
 
@@ -23,6 +21,10 @@ using Clock = std::chrono::steady_clock;
 // The origin of the millisecond clock: the start of the process, so the
 // readings stay small enough to be exact in single precision.
 const Clock::time_point processStart = Clock::now();
+
+long long ElapsedMilliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - processStart).count();
+}
 
 
 void EchoAlignment() {
@@ -94,9 +96,6 @@ void SetDefaultSettings() {
     run.hasWarnings = 0;
 }
 
-long long ElapsedMilliseconds() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - processStart).count();
-}
 
 void OpenInputFile(int argc, char** argv) {
     if (argc < 2) {

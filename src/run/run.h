@@ -97,7 +97,6 @@ void SetDefaultSettings();
 void FormHaplotypeFileName();
 // The haplotype file name of the chosen format.
 const char* HaplotypeFileName();
-long long ElapsedMilliseconds();
 
 // options.cpp
 void ReadArguments(int argc, char** argv);
