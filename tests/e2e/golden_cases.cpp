@@ -389,6 +389,12 @@ TEST(case_tables, are_well_formed) {
     for (const std::string& problem : caseTable.problems) ADD_FAILURE() << problem;
 }
 
+// A case dropped or renamed must not leave its expected files behind.
+TEST(case_tables, every_expected_folder_has_its_case) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(std::string(TARVELLO_TEST_DATA) + "/expected"))
+        EXPECT_NE(FindCase(entry.path().filename().string()), nullptr) << "no case for " << entry.path();
+}
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     caseTable = ReadCaseTables(TARVELLO_CASE_TABLES);
