@@ -78,6 +78,18 @@ void CheckParadoxes(FILE* stream);
 // 0). Meant for the few representatives of the haplotypes.
 void CountRepresentativeDistances(const int* rows, int count, int* table);
 
+// Disjoint sets of haplotypes, for joining them link by link: parent[x] ==
+// x marks a root; the root of x's set is returned (paths are halved on the
+// way, which leaves the sets as they are).
+inline int FindSetRoot(std::vector<int>* parent, int x) {
+    std::vector<int>& up = *parent;
+    while (up[x] != x) {
+        up[x] = up[up[x]];
+        x = up[x];
+    }
+    return x;
+}
+
 // A link of the haplotype network: haplotypes a < b (positions in the
 // distance table, counted from 0), steps sites apart.
 struct NetworkLink {

@@ -11,16 +11,6 @@ struct TablePair {
     int a, b, steps;
 };
 
-// Union-find over the haplotypes; the root of a set is one of its members.
-int FindSet(std::vector<int>* parent, int x) {
-    std::vector<int>& up = *parent;
-    while (up[x] != x) {
-        up[x] = up[up[x]];
-        x = up[x];
-    }
-    return x;
-}
-
 // The pairs (a < b) of the table in increasing distance, a then b within
 // one distance. Distances are site counts, so a bucket per distance is
 // cheap; a table with a wider range than it has pairs is sorted instead.
@@ -76,10 +66,10 @@ std::vector<NetworkLink> MinimumSpanningNetwork(const int* distance, int count) 
         // forming a cycle are all kept.
         const size_t firstLink = links.size();
         for (size_t k = first; k < end; k++)
-            if (FindSet(&parent, pairs[k].a) != FindSet(&parent, pairs[k].b))
+            if (FindSetRoot(&parent, pairs[k].a) != FindSetRoot(&parent, pairs[k].b))
                 links.push_back({pairs[k].a, pairs[k].b, pairs[k].steps});
         for (size_t k = firstLink; k < links.size(); k++) {
-            int x = FindSet(&parent, links[k].a), y = FindSet(&parent, links[k].b);
+            int x = FindSetRoot(&parent, links[k].a), y = FindSetRoot(&parent, links[k].b);
             if (x == y) continue;
             if (size[x] < size[y]) std::swap(x, y);
             parent[y] = x;

@@ -53,15 +53,6 @@ struct Component {
     std::vector<Link> links;
 };
 
-int FindSet(std::vector<int>* parent, int x) {
-    std::vector<int>& up = *parent;
-    while (up[x] != x) {
-        up[x] = up[up[x]];
-        x = up[x];
-    }
-    return x;
-}
-
 long long Length(long long dx, long long dy) { return IntegerSquareRoot(dx * dx + dy * dy); }
 
 // A direction for two circles that sit on one spot: fixed by the pair, so
@@ -108,7 +99,7 @@ std::vector<Component> SplitComponents(int count, const long long* radius, const
     for (int i = 0; i < count; i++) parent[i] = i;
     std::vector<bool> inTree(sorted.size(), false), kept(sorted.size(), true);
     for (size_t k = 0; k < sorted.size(); k++) {
-        const int x = FindSet(&parent, sorted[k].a), y = FindSet(&parent, sorted[k].b);
+        const int x = FindSetRoot(&parent, sorted[k].a), y = FindSetRoot(&parent, sorted[k].b);
         if (x == y) continue;
         parent[std::max(x, y)] = std::min(x, y);
         inTree[k] = true;
@@ -136,7 +127,7 @@ std::vector<Component> SplitComponents(int count, const long long* radius, const
     std::vector<int> componentOf(count, -1), place(count);
     std::vector<Component> components;
     for (int i = 0; i < count; i++) {
-        const int root = FindSet(&parent, i);
+        const int root = FindSetRoot(&parent, i);
         if (componentOf[root] < 0) {
             componentOf[root] = (int)components.size();
             components.push_back({});
@@ -148,7 +139,7 @@ std::vector<Component> SplitComponents(int count, const long long* radius, const
     for (size_t k = 0; k < sorted.size(); k++) {
         if (!kept[k]) continue;
         const NetworkLink& link = sorted[k];
-        Component& component = components[componentOf[FindSet(&parent, link.a)]];
+        Component& component = components[componentOf[FindSetRoot(&parent, link.a)]];
         component.links.push_back(
             {place[link.a], place[link.b], radius[link.a] + radius[link.b] + VisibleLinkLength(link.steps), inTree[k]});
     }

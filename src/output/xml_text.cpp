@@ -25,6 +25,17 @@ int SequenceLength(const unsigned char* s) {
     return 0;
 }
 
+// What stands for an ASCII byte in XML text: an entity for the five
+// markup characters, the replacement character for a control character
+// (none is allowed in XML 1.0 text), null for any other byte.
+const char* EntityOf(unsigned char byte) {
+    static const char* const entities[][2] = {
+        {"&", "&amp;"}, {"<", "&lt;"}, {">", "&gt;"}, {"\"", "&quot;"}, {"'", "&apos;"}};
+    for (const auto& entry : entities)
+        if (byte == (unsigned char)entry[0][0]) return entry[1];
+    return byte < 0x20 ? REPLACEMENT : nullptr;
+}
+
 }  // namespace
 
 void WriteXmlText(FILE* file, const char* text) {
@@ -32,28 +43,11 @@ void WriteXmlText(FILE* file, const char* text) {
     while (*s != 0) {
         const unsigned char byte = *s;
         if (byte < 0x80) {
-            switch (byte) {
-                case '&':
-                    fputs("&amp;", file);
-                    break;
-                case '<':
-                    fputs("&lt;", file);
-                    break;
-                case '>':
-                    fputs("&gt;", file);
-                    break;
-                case '"':
-                    fputs("&quot;", file);
-                    break;
-                case '\'':
-                    fputs("&apos;", file);
-                    break;
-                default:
-                    if (byte < 0x20)
-                        fputs(REPLACEMENT, file);
-                    else
-                        fputc(byte, file);
-            }
+            const char* entity = EntityOf(byte);
+            if (entity != nullptr)
+                fputs(entity, file);
+            else
+                fputc(byte, file);
             s++;
             continue;
         }
