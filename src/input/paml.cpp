@@ -12,7 +12,6 @@
 #include "input/dialect_rows.h"
 #include "input/input.h"
 #include "input/readings.h"
-#include "run/run.h"
 #include "run/text_stream.h"
 
 #include <string>
@@ -143,7 +142,7 @@ SequenceRecord* ReadPamlStyle(TextStream* in) {
         ReadInterleavedBlocks(in, alignment, &line);
     else
         ReadSequentialRows(in, alignment, &line);
-    if (ReadDialectLine(in, &line) && !IsBlankText(line.data(), line.size()))
+    if (TextReadLine(in, &line) && !IsBlankText(line.data(), line.size()))
         RefuseReading("text right after the last row");
     guard.alignment = nullptr;
     return alignment;
