@@ -84,11 +84,15 @@ size_t TrailingNumberStart(const char* text, size_t length, long long* value) {
     size_t start = end;
     while (start > 0 && IsDigit((unsigned char)text[start - 1])) start--;
     if (start == end || start == 0 || !IsLineBlank((unsigned char)text[start - 1])) return length;
-    long long number = 0;
-    for (size_t i = start; i < end; i++)
-        if (number < 1000000000LL) number = number * 10 + (text[i] - '0');
-    *value = number;
+    *value = CappedNumber(text + start, end - start);
     return start;
+}
+
+long long CappedNumber(const char* digits, size_t length) {
+    long long number = 0;
+    for (size_t i = 0; i < length; i++)
+        if (number < 1000000000LL) number = number * 10 + (digits[i] - '0');
+    return number;
 }
 
 void DropByteOrderMark(std::string* line) {

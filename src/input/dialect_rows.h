@@ -65,6 +65,10 @@ size_t StoreFirstWordName(SequenceRecord* alignment, int taxon, const std::strin
 // value (capped at a billion). Returns length when text ends otherwise.
 size_t TrailingNumberStart(const char* text, size_t length, long long* value);
 
+// The value of length decimal digits, capped at a billion: more than any
+// count or position a reading compares it with.
+long long CappedNumber(const char* digits, size_t length);
+
 // The bytes EF BB BF of a UTF-8 byte-order mark at the start of line are
 // dropped.
 void DropByteOrderMark(std::string* line);

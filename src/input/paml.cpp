@@ -65,11 +65,9 @@ int IsPositionLine(const std::string& line, long long* value) {
     size_t i = 0;
     while (i < line.size() && IsLineBlank((unsigned char)line[i])) i++;
     size_t digits = i;
-    long long number = 0;
-    for (; i < line.size() && IsDigit((unsigned char)line[i]); i++)
-        if (number < 1000000000LL) number = number * 10 + (line[i] - '0');
+    while (i < line.size() && IsDigit((unsigned char)line[i])) i++;
     if (i == digits || !IsBlankText(line.data() + i, line.size() - i)) return 0;
-    *value = number;
+    *value = CappedNumber(line.data() + digits, i - digits);
     return 1;
 }
 
