@@ -1,4 +1,4 @@
-// The alignment record, the site-code rule and input detection.
+// The alignment record, its limits, the site-code rule and input detection.
 #include "input/input.h"
 #include "input/readings.h"
 #include "run/run.h"
@@ -44,6 +44,27 @@ SequenceRecord* AllocateAlignment(int ntaxa, int nsites, const char* label) {
     records[0].codeSets = (unsigned char*)AllocateCharVector(nsites, "alignment.codeSets");
     records[0].unfinishedRows = (unsigned char*)AllocateCharVector(ntaxa, "alignment.unfinishedRows");
     return records;
+}
+
+SequenceRecord* AllocateReadAlignment(int ntaxa, int nsites) {
+    SequenceRecord* alignment = AllocateAlignment(ntaxa, nsites, "alignment");
+    alignment->ntaxa = ntaxa;
+    alignment->nsites = nsites;
+    return alignment;
+}
+
+void CheckAlignmentLimits(long long ntaxa, long long nsites) {
+    if (ntaxa > MAX_TAXA) {
+        snprintf(messageBuffer, sizeof messageBuffer,
+                 "The number of (%d) sequences exceeds the current limit (MAX_TAXA = %d)", CappedCount(ntaxa),
+                 MAX_TAXA);
+        PrintError(messageBuffer);
+    }
+    if (nsites > MAX_SITES) {
+        snprintf(messageBuffer, sizeof messageBuffer,
+                 "The number of (%d) sites exceeds the current limit (MAX_SITES = %d)", CappedCount(nsites), MAX_SITES);
+        PrintError(messageBuffer);
+    }
 }
 
 void FreeAlignment(SequenceRecord* alignment) {
@@ -151,7 +172,7 @@ inline void SetFlags(__m128i hits, int* flags) {
 // Copies the run of plain codes at the start of bytes (at most count) into
 // site, nucleotides upper-cased, and sets the gap and missing flags of the
 // sites that hold - or ?. Returns the length of the run.
-size_t CopyPlainCodes(const unsigned char* bytes, size_t count, char* site, int* isGapped, int* isMissingSite) {
+size_t CopyPlainCodes(const unsigned char* bytes, size_t count, char* site, int* isGapped, int* isMissing) {
     size_t i = 0;
 #ifdef __SSE2__
     // Sixteen bytes at a time: clearing bit 5 upper-cases a to z and maps no
@@ -160,19 +181,19 @@ size_t CopyPlainCodes(const unsigned char* bytes, size_t count, char* site, int*
     for (; i + 16 <= count; i += 16) {
         __m128i raw = _mm_loadu_si128((const __m128i*)(bytes + i));
         __m128i upper = _mm_andnot_si128(caseBit, raw);
-        __m128i isNucleotide = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(upper, _mm_set1_epi8('A')),
-                                                         _mm_cmpeq_epi8(upper, _mm_set1_epi8('C'))),
-                                            _mm_or_si128(_mm_cmpeq_epi8(upper, _mm_set1_epi8('G')),
-                                                         _mm_cmpeq_epi8(upper, _mm_set1_epi8('T'))));
-        __m128i isGap = _mm_cmpeq_epi8(raw, _mm_set1_epi8('-'));
-        __m128i isMissing = _mm_cmpeq_epi8(raw, _mm_set1_epi8('?'));
-        unsigned gaps = (unsigned)_mm_movemask_epi8(isGap);
-        unsigned missing = (unsigned)_mm_movemask_epi8(isMissing);
-        unsigned plain = (unsigned)_mm_movemask_epi8(isNucleotide) | gaps | missing;
+        __m128i nucleotideBytes = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(upper, _mm_set1_epi8('A')),
+                                                            _mm_cmpeq_epi8(upper, _mm_set1_epi8('C'))),
+                                               _mm_or_si128(_mm_cmpeq_epi8(upper, _mm_set1_epi8('G')),
+                                                            _mm_cmpeq_epi8(upper, _mm_set1_epi8('T'))));
+        __m128i gapBytes = _mm_cmpeq_epi8(raw, _mm_set1_epi8('-'));
+        __m128i missingBytes = _mm_cmpeq_epi8(raw, _mm_set1_epi8('?'));
+        unsigned gaps = (unsigned)_mm_movemask_epi8(gapBytes);
+        unsigned missing = (unsigned)_mm_movemask_epi8(missingBytes);
+        unsigned plain = (unsigned)_mm_movemask_epi8(nucleotideBytes) | gaps | missing;
         if (plain != 0xFFFF) break;
-        _mm_storeu_si128((__m128i*)(site + i), _mm_andnot_si128(_mm_and_si128(isNucleotide, caseBit), raw));
-        if (gaps != 0) SetFlags(isGap, isGapped + i);
-        if (missing != 0) SetFlags(isMissing, isMissingSite + i);
+        _mm_storeu_si128((__m128i*)(site + i), _mm_andnot_si128(_mm_and_si128(nucleotideBytes, caseBit), raw));
+        if (gaps != 0) SetFlags(gapBytes, isGapped + i);
+        if (missing != 0) SetFlags(missingBytes, isMissing + i);
     }
 #endif
     for (; i < count; i++) {
@@ -185,7 +206,7 @@ size_t CopyPlainCodes(const unsigned char* bytes, size_t count, char* site, int*
             isGapped[i] = 1;
         } else if (ch == '?') {
             site[i] = '?';
-            isMissingSite[i] = 1;
+            isMissing[i] = 1;
         } else {
             break;
         }
@@ -215,12 +236,12 @@ int StorePlainCodes(TextStream* in, SequenceRecord* alignment, int taxon, int po
     return position;
 }
 
-int ReadLine(TextStream* in, char* buffer, int size) {
+int ReadUpperCaseLineTrackingComments(TextStream* in, char* buffer, int size) {
     int stored = 0;
     int inComment = 0;
     for (;;) {
         int ch = TextGetChar(in);
-        if (ch == TEXT_EOF || ch == '\n' || ch == '\r') break;
+        if (ch == TEXT_EOF || IsLineEnd(ch)) break;
         if (ch == '[') inComment = 1;
         else if (ch == ']') inComment = 0;
         if (stored < size - 1) buffer[stored++] = (char)ToUpper(ch);
@@ -231,7 +252,7 @@ int ReadLine(TextStream* in, char* buffer, int size) {
 
 SequenceRecord* ReadAlignment(TextStream* in) {
     char* line = AllocateCharVector(NAME_SIZE, "string");
-    ReadLine(in, line, NAME_SIZE);
+    ReadUpperCaseLineTrackingComments(in, line, NAME_SIZE);
     if (TextAtEnd(in)) PrintError("input file seems empty");
     int isNexus = strstr(line, "#NEXUS") != nullptr;
     free(line);

@@ -14,7 +14,6 @@
 #include "input/dialect_rows.h"
 #include "input/input.h"
 #include "input/readings.h"
-#include "run/run.h"
 #include "run/text_stream.h"
 
 #include <algorithm>
@@ -67,7 +66,7 @@ void EndBlock(const ClustalShape* shape, int blocks, size_t rows) {
 // each sequence, and stores them when alignment is not null.
 void ReadClustalBlocks(TextStream* in, SequenceRecord* alignment, ClustalShape* shape) {
     std::string line;
-    if (!ReadDialectLine(in, &line)) RefuseReading("no CLUSTAL line");
+    if (!TextReadLine(in, &line)) RefuseReading("no CLUSTAL line");
     DropByteOrderMark(&line);
     if (!BeginsWithClustal(line)) RefuseReading("no CLUSTAL line");
 
@@ -78,7 +77,7 @@ void ReadClustalBlocks(TextStream* in, SequenceRecord* alignment, ClustalShape* 
     size_t row = 0;
     int inBlock = 0;
     for (;;) {
-        int more = ReadDialectLine(in, &line);
+        int more = TextReadLine(in, &line);
         if (!more || IsBlankText(line.data(), line.size())) {
             if (inBlock) EndBlock(shape, blocks, row);
             inBlock = 0;
@@ -130,7 +129,7 @@ SequenceRecord* ReadClustal(TextStream* in) {
     ClustalShape shape;
     ReadClustalBlocks(in, nullptr, &shape);
     long long firstLength = shape.lengths[0];
-    CheckFoundCounts((long long)shape.lengths.size(), firstLength);
+    CheckAlignmentLimits((long long)shape.lengths.size(), firstLength);
     for (size_t t = 1; t < shape.lengths.size(); t++)
         if (shape.lengths[t] != firstLength) RefuseUnaligned((long long)t + 1, shape.lengths[t], firstLength);
 

@@ -5,7 +5,6 @@
 #include "run/run.h"
 #include "run/text_stream.h"
 
-#include <climits>
 #include <cstring>
 
 #ifdef __SSE2__
@@ -32,36 +31,8 @@ size_t RowCodeRunLength(const unsigned char* bytes, size_t count) {
     return i;
 }
 
-int ReadDialectLine(TextStream* in, std::string* line) {
-    line->clear();
-    for (;;) {
-        const unsigned char* bytes;
-        size_t available = TextAvailable(in, &bytes);
-        if (available == 0) {
-            // The end of the input, or a pushed-back character: the slow path
-            // tells which.
-            int ch = TextGetChar(in);
-            if (ch == TEXT_EOF) return line->empty() ? 0 : 1;
-            if (ch == '\n' || ch == '\r') return 1;
-            line->push_back((char)ch);
-            continue;
-        }
-        size_t end = 0;
-        while (end < available && bytes[end] != '\n' && bytes[end] != '\r') end++;
-        line->append((const char*)bytes, end);
-        if (end == available) {
-            TextSkip(in, end);
-            continue;
-        }
-        // Up to the line end; TextGetChar takes a CR LF pair as one.
-        TextSkip(in, end);
-        TextGetChar(in);
-        return 1;
-    }
-}
-
 int ReadFilledLine(TextStream* in, std::string* line) {
-    while (ReadDialectLine(in, line))
+    while (TextReadLine(in, line))
         if (!IsBlankText(line->data(), line->size())) return 1;
     return 0;
 }
@@ -92,17 +63,19 @@ void StoreRowCodes(SequenceRecord* alignment, int taxon, long long position, con
     }
 }
 
-SequenceRecord* AllocateReadAlignment(int ntaxa, int nsites) {
-    SequenceRecord* alignment = AllocateAlignment(ntaxa, nsites, "alignment");
-    alignment->ntaxa = ntaxa;
-    alignment->nsites = nsites;
-    return alignment;
-}
-
 void StoreName(SequenceRecord* alignment, int taxon, const char* text, size_t length) {
     size_t stored = length < (size_t)(NAME_SIZE - 1) ? length : (size_t)(NAME_SIZE - 1);
     memcpy(alignment[taxon].name, text, stored);
     alignment[taxon].name[stored] = '\0';
+}
+
+size_t StoreFirstWordName(SequenceRecord* alignment, int taxon, const std::string& line) {
+    size_t start = 0;
+    while (start < line.size() && IsLineBlank((unsigned char)line[start])) start++;
+    size_t end = start;
+    while (end < line.size() && !IsLineBlank((unsigned char)line[end])) end++;
+    StoreName(alignment, taxon, line.data() + start, end - start);
+    return end;
 }
 
 size_t TrailingNumberStart(const char* text, size_t length, long long* value) {
@@ -111,30 +84,20 @@ size_t TrailingNumberStart(const char* text, size_t length, long long* value) {
     size_t start = end;
     while (start > 0 && IsDigit((unsigned char)text[start - 1])) start--;
     if (start == end || start == 0 || !IsLineBlank((unsigned char)text[start - 1])) return length;
-    long long number = 0;
-    for (size_t i = start; i < end; i++)
-        if (number < 1000000000LL) number = number * 10 + (text[i] - '0');
-    *value = number;
+    *value = CappedNumber(text + start, end - start);
     return start;
 }
 
-size_t ReadPhylipHeaderLine(TextStream* in, std::string* line, int* ntaxa, int* nsites) {
-    ReadDialectLine(in, line);
-    std::string counted = line->substr(0, PHYLIP_HEADER_LENGTH);
-    return (size_t)CheckPhylipCounts(counted.c_str(), ntaxa, nsites);
+long long CappedNumber(const char* digits, size_t length) {
+    long long number = 0;
+    for (size_t i = 0; i < length; i++)
+        if (number < 1000000000LL) number = number * 10 + (digits[i] - '0');
+    return number;
 }
 
 void DropByteOrderMark(std::string* line) {
     if (line->compare(0, 3, "\xEF\xBB\xBF") == 0) line->erase(0, 3);
 }
-
-namespace {
-
-int CappedCount(long long count) { return count > INT_MAX ? INT_MAX : (int)count; }
-
-}  // namespace
-
-void CheckFoundCounts(long long ntaxa, long long nsites) { CheckAlignmentLimits(CappedCount(ntaxa), CappedCount(nsites)); }
 
 void RefuseUnaligned(long long sequence, long long sites, long long firstSites) {
     snprintf(messageBuffer, sizeof messageBuffer, "sequence %d has %d sites, sequence 1 has %d", CappedCount(sequence),

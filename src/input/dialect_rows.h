@@ -1,6 +1,6 @@
 // The readings of FASTA, Clustal and the PHYLIP dialects, and what they
-// share: one line reader, the characters a row may hold, the name rule and
-// the checks of counts found by reading. Private to the input subsystem.
+// share: the characters a row may hold, the name rules and the refusal of
+// unaligned rows. Private to the input subsystem.
 //
 // Each reading takes the whole file or refuses it (RefuseReading); it
 // never guesses: a layout that leaves codes over, or a row that is short,
@@ -28,17 +28,9 @@ SequenceRecord* ReadFirstWordWrapped(TextStream* in);
 // numbers, option letters, the first of several data sets.
 SequenceRecord* ReadPamlStyle(TextStream* in);
 
-// Reads the next line into line without its line end (a line feed, CR LF
-// or a lone carriage return). Returns 0 when the input has ended before
-// the line, else 1; a last line without a line end is a line.
-int ReadDialectLine(TextStream* in, std::string* line);
-
 // Reads lines until one holds something besides white space. Returns 0
 // when the input ends first.
 int ReadFilledLine(TextStream* in, std::string* line);
-
-// White space within a line: blank, tab, vertical tab, form feed.
-inline int IsLineBlank(int ch) { return ch == ' ' || ch == '\t' || ch == '\v' || ch == '\f'; }
 
 // What a row holds besides white space: a letter (ASCII), -, ? or . ; the
 // site-code rule then decides what each one stores.
@@ -61,31 +53,25 @@ long long CountRowCodes(const char* text, size_t length);
 // row from site position on, by the site-code rule.
 void StoreRowCodes(SequenceRecord* alignment, int taxon, long long position, const char* text, size_t length);
 
-// The alignment of ntaxa rows of nsites codes under the label
-// "alignment", with its counts stored in record 0.
-SequenceRecord* AllocateReadAlignment(int ntaxa, int nsites);
-
 // The name rule: the taxon's name is text, cut at 49 characters.
 void StoreName(SequenceRecord* alignment, int taxon, const char* text, size_t length);
+
+// The name is the first word of line, as the PHYLIP reader takes a name
+// and FASTA the name after the >. Returns where the word ends.
+size_t StoreFirstWordName(SequenceRecord* alignment, int taxon, const std::string& line);
 
 // A number of decimal digits that ends text (white space after it allowed)
 // and stands after white space: returns where its digits begin and sets
 // value (capped at a billion). Returns length when text ends otherwise.
 size_t TrailingNumberStart(const char* text, size_t length, long long* value);
 
-// Reads the first line of a PHYLIP file and its counts as the PHYLIP
-// reader reads them (CheckPhylipCounts). Returns the index in line of the
-// text after the counts.
-size_t ReadPhylipHeaderLine(TextStream* in, std::string* line, int* ntaxa, int* nsites);
+// The value of length decimal digits, capped at a billion: more than any
+// count or position a reading compares it with.
+long long CappedNumber(const char* digits, size_t length);
 
 // The bytes EF BB BF of a UTF-8 byte-order mark at the start of line are
 // dropped.
 void DropByteOrderMark(std::string* line);
-
-// Counts found by reading a FASTA or Clustal file, checked against the
-// limits with the messages of the PHYLIP header (counts are capped at the
-// 32-bit range for the message).
-void CheckFoundCounts(long long ntaxa, long long nsites);
 
 // Ends the run's reading: the rows of a FASTA or Clustal file differ in
 // length, sequence (counted from 1) being the first that differs from

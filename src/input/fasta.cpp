@@ -58,7 +58,7 @@ long long ReadCodeLine(TextStream* in, SequenceRecord* alignment, int taxon, lon
         else if (position < nsites)
             position = StorePlainCodes(in, alignment, taxon, (int)position, nsites);
         int ch = TextGetChar(in);
-        if (ch == TEXT_EOF || ch == '\n' || ch == '\r') return position;
+        if (ch == TEXT_EOF || IsLineEnd(ch)) return position;
         if (IsLineBlank(ch)) continue;
         if (!IsRowCode(ch)) RefuseReading("a FASTA row holds a character that is not a code");
         if (alignment != nullptr) {
@@ -69,32 +69,30 @@ long long ReadCodeLine(TextStream* in, SequenceRecord* alignment, int taxon, lon
     }
 }
 
-// The name is the first word of the > line.
-void StoreFastaName(SequenceRecord* alignment, int taxon, const std::string& header) {
-    size_t start = 0;
-    while (start < header.size() && IsLineBlank((unsigned char)header[start])) start++;
-    size_t end = start;
-    while (end < header.size() && !IsLineBlank((unsigned char)header[end])) end++;
-    StoreName(alignment, taxon, header.data() + start, end - start);
+// Reads up to the > of the first record, past a UTF-8 byte-order mark and
+// white space. Returns 0 when something else comes first.
+int ReachesFirstRecord(TextStream* in) {
+    int ch = TextGetChar(in);
+    if (ch == 0xEF && (TextGetChar(in) != 0xBB || TextGetChar(in) != 0xBF)) return 0;
+    if (ch == 0xEF) ch = TextGetChar(in);
+    while (IsWhiteSpace(ch)) ch = TextGetChar(in);
+    return ch == '>';
 }
 
 // Reads the whole file from its start: counts the records and their codes,
 // and stores names and codes when alignment is not null.
 void ReadFastaRecords(TextStream* in, SequenceRecord* alignment, int ntaxa, int nsites, FastaShape* shape) {
     *shape = {0, 0, -1, 0};
-    int ch = TextGetChar(in);
-    if (ch == 0xEF && (TextGetChar(in) != 0xBB || TextGetChar(in) != 0xBF)) RefuseReading("no FASTA record");
-    if (ch == 0xEF) ch = TextGetChar(in);
-    while (IsWhiteSpace(ch)) ch = TextGetChar(in);
-    if (ch != '>') RefuseReading("no FASTA record");
+    if (!ReachesFirstRecord(in)) RefuseReading("no FASTA record");
 
     std::string header;
-    while (ch == '>') {
+    int ch = TEXT_EOF;
+    do {
         long long record = shape->records++;
-        ReadDialectLine(in, &header);
+        TextReadLine(in, &header);
         if (alignment != nullptr) {
             if (record >= ntaxa) RefuseReading("a FASTA record has been added since the records were counted");
-            StoreFastaName(alignment, (int)record, header);
+            StoreFirstWordName(alignment, (int)record, header);
         }
         long long length = 0;
         // A record written on one line is used where it lies; its characters
@@ -109,7 +107,7 @@ void ReadFastaRecords(TextStream* in, SequenceRecord* alignment, int ntaxa, int 
         for (;;) {
             ch = TextGetChar(in);
             if (ch == TEXT_EOF || ch == '>') break;
-            if (ch == '\n' || ch == '\r') continue;
+            if (IsLineEnd(ch)) continue;
             TextUngetChar(in, ch);
             length = ReadCodeLine(in, alignment, (int)record, length, nsites);
         }
@@ -119,7 +117,7 @@ void ReadFastaRecords(TextStream* in, SequenceRecord* alignment, int ntaxa, int 
             shape->unequalRecord = record;
             shape->unequalLength = length;
         }
-    }
+    } while (ch == '>');
 }
 
 // The length of the line the stream stands at, after the > line of the
@@ -136,13 +134,9 @@ long long NextLineLength(TextStream* in) {
 // The read on the guess above; null when it does not hold (the stream is
 // then to be rewound).
 SequenceRecord* ReadOneLineRecords(TextStream* in) {
+    if (!ReachesFirstRecord(in)) return nullptr;
     std::string header;
-    int ch = TextGetChar(in);
-    if (ch == 0xEF && (TextGetChar(in) != 0xBB || TextGetChar(in) != 0xBF)) return nullptr;
-    if (ch == 0xEF) ch = TextGetChar(in);
-    while (IsWhiteSpace(ch)) ch = TextGetChar(in);
-    if (ch != '>') return nullptr;
-    ReadDialectLine(in, &header);
+    TextReadLine(in, &header);
     long long nsites = NextLineLength(in);
     if (nsites <= 0 || nsites > MAX_SITES) return nullptr;
 
@@ -173,7 +167,7 @@ SequenceRecord* ReadFasta(TextStream* in) {
     FastaShape shape;
     ReadFastaRecords(in, nullptr, 0, 0, &shape);
     if (shape.unequalRecord < 0 && shape.firstLength == 0) RefuseReading("FASTA records without codes");
-    CheckFoundCounts(shape.records, shape.firstLength);
+    CheckAlignmentLimits(shape.records, shape.firstLength);
     if (shape.unequalRecord >= 0) RefuseUnaligned(shape.unequalRecord + 1, shape.unequalLength, shape.firstLength);
 
     int ntaxa = (int)shape.records;

@@ -75,12 +75,6 @@ SequenceRecord* ReadAlignment(TextStream* in);
 SequenceRecord* ReadPhylip(TextStream* in);
 SequenceRecord* ReadNexus(TextStream* in);
 
-// Reads one line, upper-cased, into buffer (at most size - 1 characters are
-// stored, the rest of the line is dropped). The line ends at a line feed,
-// a lone carriage return or the end of the input; the line end is not
-// stored. Returns 1 when the line leaves a [ comment open, else 0.
-int ReadLine(TextStream* in, char* buffer, int size);
-
 // 1 when ch is one of the characters of text (its terminator excluded).
 int IsCharInString(int ch, const char* text);
 

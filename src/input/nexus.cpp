@@ -70,16 +70,10 @@ void CheckMatrixEnd(TextStream* in, int ch) {
 }  // namespace
 
 SequenceRecord* ReadNexus(TextStream* in) {
-    NexusCounts counts = {0, 0, 0, 0};
-    ReadNexusHeader(in, &counts);
-    CheckNexusCounts(&counts);
-
-    SequenceRecord* alignment = AllocateAlignment(counts.ntaxa, counts.nsites, "alignment");
-    alignment->ntaxa = counts.ntaxa;
-    alignment->nsites = counts.nsites;
+    SequenceRecord* alignment = ReadNexusHeaderAndAllocate(in);
     RefusalGuard guard = {alignment};
 
-    int after = ReadMatrixRows(in, alignment, counts.ntaxa, counts.nsites);
+    int after = ReadMatrixRows(in, alignment, alignment->ntaxa, alignment->nsites);
     CheckMatrixEnd(in, after);
     guard.alignment = nullptr;
     return alignment;

@@ -13,8 +13,6 @@
 
 namespace {
 
-int IsLineEnd(int ch) { return ch == '\n' || ch == '\r'; }
-
 void SkipWhiteSpace(MatrixCursor* cursor) {
     while (cursor->ch != TEXT_EOF && IsWhiteSpace(cursor->ch)) AdvanceCursor(cursor);
 }
@@ -24,13 +22,8 @@ void SkipWhiteSpace(MatrixCursor* cursor) {
 // after MATRIX.
 SequenceRecord* StartMatrix(TextStream* in, MatrixCursor* cursor) {
     char firstLine[NAME_SIZE];
-    ReadLine(in, firstLine, NAME_SIZE);
-    NexusCounts counts = {0, 0, 0, 0};
-    ReadNexusHeader(in, &counts);
-    CheckNexusCounts(&counts);
-    SequenceRecord* alignment = AllocateAlignment(counts.ntaxa, counts.nsites, "alignment");
-    alignment->ntaxa = counts.ntaxa;
-    alignment->nsites = counts.nsites;
+    ReadUpperCaseLineTrackingComments(in, firstLine, NAME_SIZE);
+    SequenceRecord* alignment = ReadNexusHeaderAndAllocate(in);
     cursor->in = in;
     cursor->ch = GetCharSkippingComments(in);
     return alignment;

@@ -2,10 +2,8 @@
 // whose statement gives the counts (a number after an X, as in NTAX, and
 // after an R, as in NCHAR), and MATRIX. Shared by every NEXUS reading, with
 // the comment rule.
-#include "input/input.h"
 #include "input/nexus_reading.h"
 #include "input/readings.h"
-#include "run/run.h"
 #include "run/text_stream.h"
 
 #include <cstring>
@@ -14,12 +12,20 @@ namespace {
 
 const int WORD_SIZE = 256;
 
+struct NexusCounts {
+    int ntaxa;
+    int nsites;
+    int hasTaxa;
+    int hasSites;
+};
+
 [[noreturn]] void EndBeforeMatrix() { RefuseReading("unexpected end of file before MATRIX"); }
 
 // Reads one header word, upper-cased, up to white space or a comment (both
-// separate words and are consumed) or the end of the input. At most 255
-// characters are stored; the rest of the word is dropped.
-void ReadWord(TextStream* in, char* buffer) {
+// separate words and are consumed) or the end of the input; white space
+// before it is not skipped: it gives an empty word. At most 255 characters
+// are stored; the rest of the word is dropped.
+void ReadUpperCaseHeaderWord(TextStream* in, char* buffer) {
     int stored = 0;
     for (;;) {
         int ch = TextGetChar(in);
@@ -62,6 +68,23 @@ void ScanDimensions(TextStream* in, NexusCounts* counts) {
     }
 }
 
+// Reads from the second line up to and including the word MATRIX; every
+// DIMENSIONS statement on the way sets the counts it names.
+void ReadNexusHeader(TextStream* in, NexusCounts* counts) {
+    char word[WORD_SIZE];
+    int commentOpen = ReadUpperCaseLineTrackingComments(in, word, WORD_SIZE);
+    if (strcmp(word, "MATRIX") == 0) return;
+    // A comment opened on the second line and not closed there goes on
+    // into the words that follow.
+    if (commentOpen) SkipComment(in);
+    for (;;) {
+        if (TextAtEnd(in)) EndBeforeMatrix();
+        ReadUpperCaseHeaderWord(in, word);
+        if (strcmp(word, "MATRIX") == 0) return;
+        if (strcmp(word, "DIMENSIONS") == 0) ScanDimensions(in, counts);
+    }
+}
+
 }  // namespace
 
 void SkipComment(TextStream* in) {
@@ -78,33 +101,10 @@ int GetCharSkippingComments(TextStream* in) {
     return ch;
 }
 
-void ReadNexusHeader(TextStream* in, NexusCounts* counts) {
-    char word[WORD_SIZE];
-    int commentOpen = ReadLine(in, word, WORD_SIZE);
-    if (strcmp(word, "MATRIX") == 0) return;
-    // A comment opened on the second line and not closed there goes on
-    // into the words that follow.
-    if (commentOpen) SkipComment(in);
-    for (;;) {
-        if (TextAtEnd(in)) EndBeforeMatrix();
-        ReadWord(in, word);
-        if (strcmp(word, "MATRIX") == 0) return;
-        if (strcmp(word, "DIMENSIONS") == 0) ScanDimensions(in, counts);
-    }
-}
-
-void CheckNexusCounts(const NexusCounts* counts) {
-    if (!counts->hasTaxa || !counts->hasSites) RefuseReading("could not find NTAX and NCHAR before MATRIX");
-    if (counts->ntaxa > MAX_TAXA) {
-        snprintf(messageBuffer, sizeof messageBuffer,
-                 "The number of (%d) sequences exceeds the current limit (MAX_TAXA = %d)", counts->ntaxa,
-                 MAX_TAXA);
-        PrintError(messageBuffer);
-    }
-    if (counts->nsites > MAX_SITES) {
-        snprintf(messageBuffer, sizeof messageBuffer,
-                 "The number of (%d) sites exceeds the current limit (MAX_SITES = %d)", counts->nsites,
-                 MAX_SITES);
-        PrintError(messageBuffer);
-    }
+SequenceRecord* ReadNexusHeaderAndAllocate(TextStream* in) {
+    NexusCounts counts = {0, 0, 0, 0};
+    ReadNexusHeader(in, &counts);
+    if (!counts.hasTaxa || !counts.hasSites) RefuseReading("could not find NTAX and NCHAR before MATRIX");
+    CheckAlignmentLimits(counts.ntaxa, counts.nsites);
+    return AllocateReadAlignment(counts.ntaxa, counts.nsites);
 }

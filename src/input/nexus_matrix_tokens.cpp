@@ -15,8 +15,6 @@ void AddToValue(std::string* value, int ch) {
     if (value != nullptr) value->push_back((char)ch);
 }
 
-int IsLineEnd(int ch) { return ch == '\n' || ch == '\r'; }
-
 // Reads the rest of a quoted name, the opening ' already taken. Inside the
 // quotes a [ is part of the name, not a comment.
 void ReadQuotedName(TextStream* in, SequenceRecord* record, int* stored, std::string* value) {

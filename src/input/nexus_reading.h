@@ -16,19 +16,11 @@ struct TextStream;
 
 // The header (nexus_header.cpp).
 
-struct NexusCounts {
-    int ntaxa;
-    int nsites;
-    int hasTaxa;
-    int hasSites;
-};
-
-// Reads from the second line up to and including the word MATRIX; every
-// DIMENSIONS statement on the way sets the counts it names.
-void ReadNexusHeader(TextStream* in, NexusCounts* counts);
-
-// Refuses counts that were never set; a count over a limit ends the run.
-void CheckNexusCounts(const NexusCounts* counts);
+// Reads from the second line up to and including the word MATRIX (every
+// DIMENSIONS statement on the way sets the counts it names), refuses
+// counts that were never set, ends the run on a count over a limit, and
+// returns the alignment the counts call for.
+SequenceRecord* ReadNexusHeaderAndAllocate(TextStream* in);
 
 // Reads up to and including the next ]; an unclosed comment runs to the end.
 void SkipComment(TextStream* in);

@@ -12,7 +12,6 @@
 #include "input/dialect_rows.h"
 #include "input/input.h"
 #include "input/readings.h"
-#include "run/run.h"
 #include "run/text_stream.h"
 
 #include <string>
@@ -66,11 +65,9 @@ int IsPositionLine(const std::string& line, long long* value) {
     size_t i = 0;
     while (i < line.size() && IsLineBlank((unsigned char)line[i])) i++;
     size_t digits = i;
-    long long number = 0;
-    for (; i < line.size() && IsDigit((unsigned char)line[i]); i++)
-        if (number < 1000000000LL) number = number * 10 + (line[i] - '0');
+    while (i < line.size() && IsDigit((unsigned char)line[i])) i++;
     if (i == digits || !IsBlankText(line.data() + i, line.size() - i)) return 0;
-    *value = number;
+    *value = CappedNumber(line.data() + digits, i - digits);
     return 1;
 }
 
@@ -143,7 +140,7 @@ SequenceRecord* ReadPamlStyle(TextStream* in) {
         ReadInterleavedBlocks(in, alignment, &line);
     else
         ReadSequentialRows(in, alignment, &line);
-    if (ReadDialectLine(in, &line) && !IsBlankText(line.data(), line.size()))
+    if (TextReadLine(in, &line) && !IsBlankText(line.data(), line.size()))
         RefuseReading("text right after the last row");
     guard.alignment = nullptr;
     return alignment;

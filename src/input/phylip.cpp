@@ -5,54 +5,21 @@
 #include "run/run.h"
 #include "run/text_stream.h"
 
-#include <climits>
+#include <string>
 
 namespace {
 
-const int HEADER_SIZE = 256;
-const int HEADER_BOUND = PHYLIP_HEADER_LENGTH + 1;
+// The counts are read from at most this many characters of the first line.
+const int PHYLIP_HEADER_CHARACTERS = 254;
 
-// Parses one "%d" from text at *cursor: white space, a sign, digits, the
-// value clamped to the 32-bit limits. Returns 0 when there is no number.
-int ScanHeaderInt(const char* text, int* cursor, int* value) {
-    int i = *cursor;
-    while (IsWhiteSpace((unsigned char)text[i])) i++;
-    int negative = 0;
-    if (text[i] == '+' || text[i] == '-') negative = text[i++] == '-';
-    if (!IsDigit((unsigned char)text[i])) return 0;
-    long long magnitude = 0;
-    while (IsDigit((unsigned char)text[i])) {
-        if (magnitude <= INT_MAX) magnitude = magnitude * 10 + (text[i] - '0');
-        i++;
-    }
-    long long signedValue = negative ? -magnitude : magnitude;
-    if (signedValue > INT_MAX) signedValue = INT_MAX;
-    if (signedValue < INT_MIN) signedValue = INT_MIN;
-    *value = (int)signedValue;
-    *cursor = i;
-    return 1;
-}
-
-}  // namespace
-
-void CheckAlignmentLimits(int ntaxa, int nsites) {
-    if (ntaxa > MAX_TAXA) {
-        snprintf(messageBuffer, sizeof messageBuffer,
-                 "The number of (%d) sequences exceeds the current limit (MAX_TAXA = %d)", ntaxa, MAX_TAXA);
-        PrintError(messageBuffer);
-    }
-    if (nsites > MAX_SITES) {
-        snprintf(messageBuffer, sizeof messageBuffer,
-                 "The number of (%d) sites exceeds the current limit (MAX_SITES = %d)", nsites, MAX_SITES);
-        PrintError(messageBuffer);
-    }
-}
-
+// Reads "%d %d" from the header text and checks the counts: too few
+// numbers is a refusal; counts of 0 or less and the limits end the run.
+// Returns the index of the text after the counts.
 int CheckPhylipCounts(const char* header, int* ntaxa, int* nsites) {
     int cursor = 0;
     // "%d %d": the blank between the numbers matches any white space, none too.
-    int scanned = ScanHeaderInt(header, &cursor, ntaxa);
-    if (scanned == 1) scanned += ScanHeaderInt(header, &cursor, nsites);
+    int scanned = StringScanInt(header, &cursor, ntaxa);
+    if (scanned == 1) scanned += StringScanInt(header, &cursor, nsites);
 
     if (scanned < 2) RefuseReading("the input file does not seem to be a valid Phylip file");
     if (*ntaxa <= 0) PrintError("number of taxa is <= 0");
@@ -61,12 +28,11 @@ int CheckPhylipCounts(const char* header, int* ntaxa, int* nsites) {
     return cursor;
 }
 
-namespace {
-
-void ReadHeader(TextStream* in, int* ntaxa, int* nsites) {
-    char header[HEADER_SIZE];
-    header[0] = '\0';
-    TextReadLine(in, header, HEADER_BOUND);
+// The counts from the start of the first line; the rest of a longer line
+// is left in the input, where the reader takes it for the first row.
+void ReadPhylipHeaderStart(TextStream* in, int* ntaxa, int* nsites) {
+    char header[PHYLIP_HEADER_CHARACTERS + 1];
+    TextReadLineStart(in, header, sizeof header);
     CheckPhylipCounts(header, ntaxa, nsites);
 }
 
@@ -77,8 +43,8 @@ long long ReadRowCodes(TextStream* in, SequenceRecord* alignment, int taxon, lon
     for (;;) {
         if (position < nsites) position = StorePlainCodes(in, alignment, taxon, (int)position, nsites);
         int ch = TextGetChar(in);
-        if (ch == TEXT_EOF || ch == '\n' || ch == '\r') return position;
-        if (ch == ' ' || ch == '\t' || ch == '\v' || ch == '\f') continue;
+        if (ch == TEXT_EOF || IsLineEnd(ch)) return position;
+        if (IsLineBlank(ch)) continue;
         if (position < nsites) StoreSiteCode(alignment, taxon, (int)position, ch);
         position++;
     }
@@ -88,22 +54,26 @@ long long ReadRowCodes(TextStream* in, SequenceRecord* alignment, int taxon, lon
 // which is pushed back to be read again.
 int SkipLineEnds(TextStream* in) {
     int ch = TextGetChar(in);
-    while (ch == '\n' || ch == '\r') ch = TextGetChar(in);
+    while (IsLineEnd(ch)) ch = TextGetChar(in);
     TextUngetChar(in, ch);
     return ch;
 }
 
 }  // namespace
 
+size_t ReadPhylipHeaderLine(TextStream* in, std::string* line, int* ntaxa, int* nsites) {
+    TextReadLine(in, line);
+    std::string counted = line->substr(0, PHYLIP_HEADER_CHARACTERS);
+    return (size_t)CheckPhylipCounts(counted.c_str(), ntaxa, nsites);
+}
+
 SequenceRecord* ReadPhylip(TextStream* in) {
     TextRewind(in);
     int ntaxa = 0;
     int nsites = 0;
-    ReadHeader(in, &ntaxa, &nsites);
+    ReadPhylipHeaderStart(in, &ntaxa, &nsites);
 
-    SequenceRecord* alignment = AllocateAlignment(ntaxa, nsites, "alignment");
-    alignment->ntaxa = ntaxa;
-    alignment->nsites = nsites;
+    SequenceRecord* alignment = AllocateReadAlignment(ntaxa, nsites);
     RefusalGuard guard = {alignment};
 
     int ch = TextGetChar(in);

@@ -10,7 +10,6 @@
 #include "input/dialect_rows.h"
 #include "input/input.h"
 #include "input/readings.h"
-#include "run/run.h"
 #include "run/text_stream.h"
 
 #include <string>
@@ -33,16 +32,6 @@ size_t StoreStrictName(SequenceRecord* alignment, int taxon, const std::string& 
     return field;
 }
 
-// The first word of the line, as the PHYLIP reader takes a name.
-size_t StoreFirstWordName(SequenceRecord* alignment, int taxon, const std::string& line) {
-    size_t start = 0;
-    while (start < line.size() && IsLineBlank((unsigned char)line[start])) start++;
-    size_t end = start;
-    while (end < line.size() && !IsLineBlank((unsigned char)line[end])) end++;
-    StoreName(alignment, taxon, line.data() + start, end - start);
-    return end;
-}
-
 using NameRule = size_t (*)(SequenceRecord* alignment, int taxon, const std::string& line);
 
 // The codes of line from index from on; refuses a line with other
@@ -57,14 +46,20 @@ void RequireOnlyBlankLines(TextStream* in, std::string* line) {
     if (ReadFilledLine(in, line)) RefuseReading("text after the last row");
 }
 
+// The header line and the alignment its counts call for.
+SequenceRecord* ReadHeaderLineAndAllocate(TextStream* in, std::string* line) {
+    int ntaxa = 0;
+    int nsites = 0;
+    ReadPhylipHeaderLine(in, line, &ntaxa, &nsites);
+    return AllocateReadAlignment(ntaxa, nsites);
+}
+
 // The rows in blocks of ntaxa lines, the names in the first block only.
 SequenceRecord* ReadInterleavedRows(TextStream* in, NameRule storeName) {
     std::string line;
-    int ntaxa = 0;
-    int nsites = 0;
-    ReadPhylipHeaderLine(in, &line, &ntaxa, &nsites);
-    SequenceRecord* alignment = AllocateReadAlignment(ntaxa, nsites);
+    SequenceRecord* alignment = ReadHeaderLineAndAllocate(in, &line);
     RefusalGuard guard = {alignment};
+    const int ntaxa = alignment->ntaxa, nsites = alignment->nsites;
 
     long long position = 0;
     for (int block = 0; position < nsites; block++) {
@@ -89,11 +84,9 @@ SequenceRecord* ReadInterleavedRows(TextStream* in, NameRule storeName) {
 // codes until the row has nsites of them.
 SequenceRecord* ReadWrappedRows(TextStream* in, NameRule storeName) {
     std::string line;
-    int ntaxa = 0;
-    int nsites = 0;
-    ReadPhylipHeaderLine(in, &line, &ntaxa, &nsites);
-    SequenceRecord* alignment = AllocateReadAlignment(ntaxa, nsites);
+    SequenceRecord* alignment = ReadHeaderLineAndAllocate(in, &line);
     RefusalGuard guard = {alignment};
+    const int ntaxa = alignment->ntaxa, nsites = alignment->nsites;
 
     for (int t = 0; t < ntaxa; t++) {
         if (!ReadFilledLine(in, &line)) RefuseReading("the input ends before the last row");

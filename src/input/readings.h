@@ -8,6 +8,8 @@
 #ifndef TARVELLO_INPUT_READINGS_H
 #define TARVELLO_INPUT_READINGS_H
 
+#include <climits>
+#include <cstddef>
 #include <string>
 
 struct SequenceRecord;
@@ -45,18 +47,26 @@ struct RefusalGuard {
 // whole, or ends the run with the first reading's refusal.
 SequenceRecord* ReadAnyDialect(TextStream* in, int isNexus);
 
-// Today's PHYLIP rules that the readings of other dialects share
-// (phylip.cpp). The counts are read from at most this many characters of
-// the first line.
-const int PHYLIP_HEADER_LENGTH = 254;
+// The alignment of ntaxa rows of nsites codes under the label
+// "alignment", with its counts stored in record 0 (alignment.cpp).
+SequenceRecord* AllocateReadAlignment(int ntaxa, int nsites);
 
-// Reads "%d %d" from the header text and checks the counts as the PHYLIP
-// reader does: too few numbers is a refusal; counts of 0 or less and the
-// limits end the run. Returns the index of the text after the counts.
-int CheckPhylipCounts(const char* header, int* ntaxa, int* nsites);
+// A count for a message: counts found by reading may pass the 32-bit range.
+inline int CappedCount(long long count) { return count > INT_MAX ? INT_MAX : (int)count; }
 
 // Ends the run with the limit messages when ntaxa > MAX_TAXA or nsites >
-// MAX_SITES.
-void CheckAlignmentLimits(int ntaxa, int nsites);
+// MAX_SITES (alignment.cpp).
+void CheckAlignmentLimits(long long ntaxa, long long nsites);
+
+// Reads one line, upper-cased, into buffer (at most size - 1 characters are
+// stored, the rest of the line is dropped), the way the first line and the
+// second line of a NEXUS file are read. The line end is not stored.
+// Returns 1 when the line leaves a [ comment open, else 0 (alignment.cpp).
+int ReadUpperCaseLineTrackingComments(TextStream* in, char* buffer, int size);
+
+// The first line of a PHYLIP file, read whole, and its counts as the
+// PHYLIP reader takes them (phylip.cpp): for the readings of the other
+// PHYLIP dialects. Returns the index in line of the text after the counts.
+size_t ReadPhylipHeaderLine(TextStream* in, std::string* line, int* ntaxa, int* nsites);
 
 #endif

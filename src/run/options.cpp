@@ -1,20 +1,18 @@
 // The command line: the echo, the options, the banner and the help text.
 #include "run/run.h"
+#include "run/text_stream.h"
 
-#include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 
 int ParseLimitValue(const char* text) {
-    // Base-10 with leading white space and a sign; no digits gives 0, and a
-    // value outside the 32-bit range becomes the nearest limit.
-    errno = 0;
-    long long value = strtoll(text, nullptr, 10);
-    if (value > INT_MAX) return INT_MAX;
-    if (value < INT_MIN) return INT_MIN;
-    return (int)value;
+    // As strtoll reads base 10, clamped to the 32-bit range: leading white
+    // space, a sign, digits; no digits give 0.
+    int value = 0;
+    int cursor = 0;
+    StringScanInt(text, &cursor, &value);
+    return value;
 }
 
 void ReadArguments(int argc, char** argv) {

@@ -138,44 +138,91 @@ void TextUngetChar(TextStream* stream, int ch) {
     stream->pushedBack = ch;
 }
 
-int TextReadLine(TextStream* stream, char* buffer, int bound) {
+int TextReadLine(TextStream* stream, std::string* line) {
+    line->clear();
+    for (;;) {
+        const unsigned char* bytes;
+        size_t available = TextAvailable(stream, &bytes);
+        if (available == 0) {
+            // The end of the input, or a pushed-back character: the slow path
+            // tells which.
+            int ch = TextGetChar(stream);
+            if (ch == TEXT_EOF) return line->empty() ? 0 : 1;
+            if (IsLineEnd(ch)) return 1;
+            line->push_back((char)ch);
+            continue;
+        }
+        size_t end = 0;
+        while (end < available && !IsLineEnd(bytes[end])) end++;
+        line->append((const char*)bytes, end);
+        TextSkip(stream, end);
+        if (end == available) continue;
+        // The line end itself; TextGetChar takes a CR LF pair as one.
+        TextGetChar(stream);
+        return 1;
+    }
+}
+
+int TextReadLineStart(TextStream* stream, char* buffer, int bound) {
     int stored = 0;
     int consumed = 0;
     while (stored < bound - 1) {
         int ch = TextGetChar(stream);
         if (ch == TEXT_EOF) break;
         consumed++;
-        if (ch == '\n' || ch == '\r') break;
+        if (IsLineEnd(ch)) break;
         buffer[stored++] = (char)ch;
     }
     if (bound > 0) buffer[stored] = '\0';
     return (consumed == 0 && stream->atEnd) ? -1 : consumed;
 }
 
-int TextScanInt(TextStream* stream, int* value) {
-    int ch = TextGetChar(stream);
-    while (IsWhiteSpace(ch)) ch = TextGetChar(stream);
+namespace {
+
+// The "%d" rule of both integer scans. next() gives the next character,
+// giveBack(ch) returns the one after the digits (or the non-digit that
+// ends a failed scan). The magnitude stops growing one past INT_MAX, which
+// is INT_MIN's with the minus sign, so no digit string overflows.
+template <typename Next, typename GiveBack>
+int ScanClampedInt(Next next, GiveBack giveBack, int* value) {
+    int ch = next();
+    while (IsWhiteSpace(ch)) ch = next();
     int negative = 0;
     if (ch == '+' || ch == '-') {
         negative = (ch == '-');
-        ch = TextGetChar(stream);
+        ch = next();
     }
     if (!IsDigit(ch)) {
-        TextUngetChar(stream, ch);
+        giveBack(ch);
         return 0;
     }
     long long magnitude = 0;
     const long long cap = (long long)INT_MAX + 1;
     while (IsDigit(ch)) {
         if (magnitude < cap) magnitude = magnitude * 10 + (ch - '0');
-        ch = TextGetChar(stream);
+        ch = next();
     }
-    TextUngetChar(stream, ch);
+    giveBack(ch);
     if (magnitude > cap) magnitude = cap;
     long long signedValue = negative ? -magnitude : magnitude;
     if (signedValue > INT_MAX) signedValue = INT_MAX;
     *value = (int)signedValue;
     return 1;
+}
+
+}  // namespace
+
+int TextScanInt(TextStream* stream, int* value) {
+    return ScanClampedInt([stream] { return TextGetChar(stream); }, [stream](int ch) { TextUngetChar(stream, ch); },
+                          value);
+}
+
+int StringScanInt(const char* text, int* cursor, int* value) {
+    int i = *cursor;
+    // The terminating NUL ends the number like any other non-digit.
+    int scanned = ScanClampedInt([text, &i] { return (int)(unsigned char)text[i++]; }, [&i](int) { i--; }, value);
+    if (scanned) *cursor = i;
+    return scanned;
 }
 
 int TextScanWord(TextStream* stream, char* buffer, int bound) {

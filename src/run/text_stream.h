@@ -23,6 +23,7 @@
 #define TARVELLO_TEXT_STREAM_H
 
 #include <cstddef>
+#include <string>
 
 const int TEXT_EOF = -1;
 
@@ -78,17 +79,27 @@ inline void TextSkip(TextStream* stream, size_t count) { stream->position += cou
 // Pushes ch back so that the next read returns it. TEXT_EOF is ignored.
 void TextUngetChar(TextStream* stream, int ch);
 
-// Reads at most bound - 1 characters into buffer and ends it with a NUL.
-// Reading stops after a line end (a line feed, or a lone carriage return),
-// which is consumed but not stored. Returns the number of characters
+// Reads the rest of the current line into line, without its line end.
+// Returns 0 when the input ended before the line, else 1; a last line
+// without a line end is a line.
+int TextReadLine(TextStream* stream, std::string* line);
+
+// Reads the start of a line: at most bound - 1 characters into buffer,
+// ended with a NUL. Reading stops after a line end, which is consumed but
+// not stored, or once bound - 1 characters are stored: the rest of a
+// longer line is left to be read. Returns the number of characters
 // consumed, or -1 when the input ended before any character.
-int TextReadLine(TextStream* stream, char* buffer, int bound);
+int TextReadLineStart(TextStream* stream, char* buffer, int bound);
 
 // Scans a decimal integer like "%d": white space, an optional sign, digits.
 // The character after the digits is pushed back. A value outside the
 // 32-bit range is clamped to the nearest limit. Returns 1 and stores the
 // value, or 0 when no digit follows (what was read is consumed).
 int TextScanInt(TextStream* stream, int* value);
+
+// The same scan over the NUL-terminated text from index *cursor on; on
+// success *cursor moves past the digits, else it is left as it was.
+int StringScanInt(const char* text, int* cursor, int* value);
 
 // Scans a word like "%s": skips white space, then reads up to the next
 // white space, which is pushed back. Stores at most bound - 1 characters
@@ -128,6 +139,11 @@ void EndIfInputTruncated();
 
 // White space of the C locale: blank, tab, LF, VT, FF, CR.
 inline int IsWhiteSpace(int ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); }
+// A line ends at a line feed or a lone carriage return (CR LF reaches the
+// readers as a line feed).
+inline int IsLineEnd(int ch) { return ch == '\n' || ch == '\r'; }
+// White space within a line: blank, tab, vertical tab, form feed.
+inline int IsLineBlank(int ch) { return ch == ' ' || ch == '\t' || ch == '\v' || ch == '\f'; }
 inline int IsDigit(int ch) { return ch >= '0' && ch <= '9'; }
 inline int ToUpper(int ch) { return (ch >= 'a' && ch <= 'z') ? ch - 'a' + 'A' : ch; }
 

@@ -5,6 +5,7 @@
 // of line end.
 #include "input/input.h"
 #include "input/readings.h"
+#include "reader_cases.h"
 #include "run/text_stream.h"
 #include "unit_fixtures.h"
 
@@ -12,18 +13,6 @@
 #include <random>
 
 namespace {
-
-// Mostly nucleotides in either case; now and then a gap, missing data, a
-// match dot or an ambiguity code.
-std::vector<std::string> RandomRows(std::mt19937* random, int ntaxa, int nsites) {
-    const std::string nucleotides = "ACGTacgt", others = "-?-?.NnRy";
-    std::uniform_int_distribution<int> percent(0, 99);
-    std::uniform_int_distribution<size_t> nucleotide(0, nucleotides.size() - 1), other(0, others.size() - 1);
-    std::vector<std::string> rows((size_t)ntaxa);
-    for (std::string& row : rows)
-        for (int k = 0; k < nsites; k++) row += percent(*random) < 90 ? nucleotides[nucleotide(*random)] : others[other(*random)];
-    return rows;
-}
 
 // Ten characters, so that the strict layouts glue them to the codes.
 std::string Name(size_t t) {
@@ -105,21 +94,6 @@ std::string PamlInterleaved(const std::vector<std::string>& rows, size_t width) 
     return text;
 }
 
-void ExpectSameAlignment(const SequenceRecord* read, const SequenceRecord* expected) {
-    ASSERT_EQ(read->ntaxa, expected->ntaxa);
-    ASSERT_EQ(read->nsites, expected->nsites);
-    const int nsites = read->nsites;
-    for (int t = 0; t < read->ntaxa; t++) {
-        EXPECT_EQ(std::string(read[t].name), Name((size_t)t));
-        EXPECT_EQ(Row(read, t), Row(expected, t)) << "sequence " << t + 1;
-    }
-    int differingFlags = 0;
-    for (int s = 0; s < nsites; s++)
-        differingFlags += read->isGapped[s] != expected->isGapped[s] || read->isMissing[s] != expected->isMissing[s] ||
-                          read->isAmbiguous[s] != expected->isAmbiguous[s];
-    EXPECT_EQ(differingFlags, 0);
-}
-
 TEST(DialectLayouts, LongRowsReadAsTheSiteCodeRuleStoresThem) {
     using Rows = const std::vector<std::string>&;
     struct Layout {
@@ -146,7 +120,8 @@ TEST(DialectLayouts, LongRowsReadAsTheSiteCodeRuleStoresThem) {
 
     std::mt19937 random(11);
     for (const Size& size : sizes) {
-        std::vector<std::string> rows = RandomRows(&random, size.ntaxa, size.nsites);
+        // Now and then a gap, missing data, a match dot or an ambiguity code.
+        std::vector<std::string> rows = RandomRows(&random, size.ntaxa, size.nsites, "-?-?.NnRy");
         ResetRun();
         const SequenceRecord* expected = BuildAlignment(rows);
         for (const Layout& layout : layouts) {
@@ -161,7 +136,7 @@ TEST(DialectLayouts, LongRowsReadAsTheSiteCodeRuleStoresThem) {
                 EXPECT_THROW(ReadPhylip(&stream), ReadingRefused);
                 TextClose(&stream);
             }
-            ExpectSameAlignment(ReadInput(text), expected);
+            ExpectSameAlignment(ReadInput(text), expected, Name);
         }
     }
 }
@@ -170,9 +145,8 @@ TEST(DialectLayouts, LongRowsReadAsTheSiteCodeRuleStoresThem) {
 // one line end, in the FASTA reading's own loop and in the line reader of
 // the others. Blanks (or a description) pad the line up to the split.
 TEST(DialectLayouts, LineEndSplitByTheFirstBlock) {
-    const size_t block = 1 << 20;
-    auto padded = [block](const std::string& before, const std::string& line, const std::string& after) {
-        return before + line + std::string(block - 1 - before.size() - line.size(), ' ') + "\r\n" + after;
+    auto padded = [](const std::string& before, const std::string& line, const std::string& after) {
+        return before + line + std::string(TEXT_BLOCK_SIZE - 1 - before.size() - line.size(), ' ') + "\r\n" + after;
     };
     const std::vector<std::string> inputs = {
         padded(">a\r\n", "ACGT", ">b\r\nACGA\r\n"),
@@ -182,7 +156,7 @@ TEST(DialectLayouts, LineEndSplitByTheFirstBlock) {
     };
     for (const std::string& input : inputs) {
         SCOPED_TRACE(input.substr(0, 16));
-        ASSERT_EQ(input[block - 1], '\r');
+        ASSERT_EQ(input[TEXT_BLOCK_SIZE - 1], '\r');
         ExpectReadsAs(input, {"a", "b"}, {"ACGT", "ACGA"});
     }
 }

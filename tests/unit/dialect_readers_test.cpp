@@ -2,38 +2,12 @@
 // reading takes, and the files that keep a refusal (today's PHYLIP message,
 // or the unaligned message of FASTA and Clustal).
 #include "input/input.h"
+#include "reader_cases.h"
 #include "unit_fixtures.h"
 
 namespace {
 
-struct ReadCase {
-    const char* label;
-    std::string input;
-    std::vector<std::string> names;
-    std::vector<std::string> rows;
-};
-
-struct RefusalCase {
-    const char* label;
-    std::string input;
-    std::string message;
-};
-
 const std::string notPhylip = "the input file does not seem to be a valid Phylip file";
-
-void ExpectReads(const std::vector<ReadCase>& cases) {
-    for (const ReadCase& c : cases) {
-        SCOPED_TRACE(c.label);
-        ExpectReadsAs(c.input, c.names, c.rows);
-    }
-}
-
-void ExpectRefusals(const std::vector<RefusalCase>& cases) {
-    for (const RefusalCase& c : cases) {
-        SCOPED_TRACE(c.label);
-        ExpectRefused(c.input, c.message);
-    }
-}
 
 // count records of sites codes each, the row of record t from codes.
 std::string FastaRecords(int count, int sites, const std::string& codes = "ACGT") {

@@ -4,6 +4,7 @@
 #include "input/input.h"
 #include "input/nexus_reading.h"
 #include "input/readings.h"
+#include "reader_cases.h"
 #include "run/text_stream.h"
 #include "unit_fixtures.h"
 
@@ -11,14 +12,9 @@
 
 namespace {
 
-std::string DataBlock(int ntaxa, int nsites, const std::string& matrix) {
-    return "#NEXUS\nBEGIN DATA;\nDIMENSIONS NTAX=" + std::to_string(ntaxa) + " NCHAR=" + std::to_string(nsites) +
-           ";\nMATRIX\n" + matrix;
-}
-
 SequenceRecord* ReadNexusAfterFirstLine(TextStream* in) {
     char firstLine[NAME_SIZE];
-    ReadLine(in, firstLine, NAME_SIZE);
+    ReadUpperCaseLineTrackingComments(in, firstLine, NAME_SIZE);
     return ReadNexus(in);
 }
 
@@ -52,99 +48,84 @@ struct VerdictCase {
 
 TEST(NexusDialects, EachReadingTakesItsOwnLayoutWhole) {
     const std::vector<VerdictCase> cases = {
-        {"one row per line: every reading", DataBlock(2, 4, "'a b' ACGT\nc {CT}CGT\n;\n"), "-RRR"},
-        {"rows over several lines", DataBlock(2, 4, "'a b' AC\nGT\nc AC\nGT\n;\n"), "-R--"},
-        {"rows over several lines, the ; right after the last code", DataBlock(2, 4, "'a b' AC\nGT\nc AC\nGT;\n"),
+        {"one row per line: every reading", NexusDataBlock(2, 4, "'a b' ACGT\nc {CT}CGT\n;\n"), "-RRR"},
+        {"rows over several lines", NexusDataBlock(2, 4, "'a b' AC\nGT\nc AC\nGT\n;\n"), "-R--"},
+        {"rows over several lines, the ; right after the last code", NexusDataBlock(2, 4, "'a b' AC\nGT\nc AC\nGT;\n"),
          "-R--"},
-        {"names in every block", DataBlock(2, 4, "a AC\nc AC\n\na GT\nc GT\n;\n"), "--R-"},
-        {"names in the first block only", DataBlock(2, 4, "a AC\nc AC\n\nGT\nGT\n;\n"), "---R"},
+        {"names in every block", NexusDataBlock(2, 4, "a AC\nc AC\n\na GT\nc GT\n;\n"), "--R-"},
+        {"names in the first block only", NexusDataBlock(2, 4, "a AC\nc AC\n\nGT\nGT\n;\n"), "---R"},
         {"rows of a block differ in length, the totals fit",
-         DataBlock(2, 6, "one ACG\ntwo AC\none GT\ntwo GTA\n;\n"),
+         NexusDataBlock(2, 6, "one ACG\ntwo AC\none GT\ntwo GTA\n;\n"),
          "----"},
-        {"a later block names the sequences in another order", DataBlock(2, 4, "a AC\nc AC\nc GT\na GT\n;\n"),
+        {"a later block names the sequences in another order", NexusDataBlock(2, 4, "a AC\nc AC\nc GT\na GT\n;\n"),
          "----"},
-        {"a later block wider than the first", DataBlock(2, 5, "a AC\nc AC\nGTA\nGTA\n;\n"), "----"},
-        {"a block after a narrower one", DataBlock(2, 6, "one AC\ntwo AC\nG\nG\nTAA\nTAA\n;\n"), "----"},
-        {"a quote among the codes", DataBlock(2, 4, "'a b' AC'G\nc ACGT\n;\n"), "----"},
-        {"a block of names without codes", DataBlock(2, 4, "a AC\nc AC\na\nc\na GT\nc GT\n;\n"), "----"},
-        {"a name without codes in a later block", DataBlock(2, 4, "a AC\nc AC\na\nGT\nc GT\n;\n"), "----"},
-        {"the matrix closes inside a block", DataBlock(2, 4, "a AC\nc AC\na GT;\nc GT\n"), "----"},
-        {"a block more than the sites", DataBlock(2, 2, "a AC\nc AC\na GT\nc GT\n;\n"), "----"},
-        {"the input ends right after the last code", DataBlock(2, 4, "a AC\nc AC\na GT\nc GT"), "----"},
-        {"a quoted name not closed on its line", DataBlock(2, 4, "'a b ACGT\nc ACGT\n;\n"), "----"},
-        {"a quoted name glued to its codes", DataBlock(2, 4, "'a b'ACGT\nc ACGT\n;\n"), "----"},
-        {"a state set not closed on its line", DataBlock(2, 4, "a AC{GT\nc ACGT\n;\n"), "----"},
-        {"an empty state set", DataBlock(2, 4, "a ACG{}\nc ACGT\n;\n"), "----"},
-        {"a state set inside a state set", DataBlock(2, 4, "a ACG{C(T)}\nc ACGT\n;\n"), "----"},
-        {"a state set closed with the other bracket", DataBlock(2, 4, "a ACG{CT)\nc ACGT\n;\n"), "----"},
-        {"a closing bracket of no state set", DataBlock(2, 4, "'a b' ACG}\nc ACGT\n;\n"), "----"},
-        {"a row more than the sequences", DataBlock(2, 4, "a ACGT\nc ACGT\nd ACGT\n;\n"), "----"},
+        {"a later block wider than the first", NexusDataBlock(2, 5, "a AC\nc AC\nGTA\nGTA\n;\n"), "----"},
+        {"a block after a narrower one", NexusDataBlock(2, 6, "one AC\ntwo AC\nG\nG\nTAA\nTAA\n;\n"), "----"},
+        {"a quote among the codes", NexusDataBlock(2, 4, "'a b' AC'G\nc ACGT\n;\n"), "----"},
+        {"a block of names without codes", NexusDataBlock(2, 4, "a AC\nc AC\na\nc\na GT\nc GT\n;\n"), "----"},
+        {"a name without codes in a later block", NexusDataBlock(2, 4, "a AC\nc AC\na\nGT\nc GT\n;\n"), "----"},
+        {"the matrix closes inside a block", NexusDataBlock(2, 4, "a AC\nc AC\na GT;\nc GT\n"), "----"},
+        {"a block more than the sites", NexusDataBlock(2, 2, "a AC\nc AC\na GT\nc GT\n;\n"), "----"},
+        {"the input ends right after the last code", NexusDataBlock(2, 4, "a AC\nc AC\na GT\nc GT"), "----"},
+        {"a quoted name not closed on its line", NexusDataBlock(2, 4, "'a b ACGT\nc ACGT\n;\n"), "----"},
+        {"a quoted name glued to its codes", NexusDataBlock(2, 4, "'a b'ACGT\nc ACGT\n;\n"), "----"},
+        {"a state set not closed on its line", NexusDataBlock(2, 4, "a AC{GT\nc ACGT\n;\n"), "----"},
+        {"an empty state set", NexusDataBlock(2, 4, "a ACG{}\nc ACGT\n;\n"), "----"},
+        {"a state set inside a state set", NexusDataBlock(2, 4, "a ACG{C(T)}\nc ACGT\n;\n"), "----"},
+        {"a state set closed with the other bracket", NexusDataBlock(2, 4, "a ACG{CT)\nc ACGT\n;\n"), "----"},
+        {"a closing bracket of no state set", NexusDataBlock(2, 4, "'a b' ACG}\nc ACGT\n;\n"), "----"},
+        {"a row more than the sequences", NexusDataBlock(2, 4, "a ACGT\nc ACGT\nd ACGT\n;\n"), "----"},
     };
     ResetRun();
     for (const VerdictCase& c : cases) EXPECT_EQ(ReadingsThatTakeIt(c.input), c.verdict) << c.label;
 }
 
-struct ReadCase {
-    const char* label;
-    std::string input;
-    std::vector<std::string> names;
-    std::vector<std::string> rows;
-};
-
 TEST(NexusDialects, ReadQuotedNamesAndStateSets) {
     const std::string longName = "'" + std::string(30, 'x') + " " + std::string(30, 'y') + "'";
-    const std::vector<ReadCase> cases = {
-        {"a quoted name with a blank", DataBlock(2, 4, "'Homo sapiens' ACGT\nbeta ACGA\n;\n"),
+    ExpectReads({
+        {"a quoted name with a blank", NexusDataBlock(2, 4, "'Homo sapiens' ACGT\nbeta ACGA\n;\n"),
          {"'Homo sapiens'", "beta"}, {"ACGT", "ACGA"}},
         {"doubled quotes, brackets and ; inside the quotes",
-         DataBlock(2, 4, "'isn''t [it]' ACGT\n'a;b c' TTTT\n;\n"), {"'isn''t [it]'", "'a;b c'"}, {"ACGT", "TTTT"}},
-        {"a quoted name cut at 49 characters", DataBlock(2, 2, longName + " AC\n'b c' GT\n;\n"),
+         NexusDataBlock(2, 4, "'isn''t [it]' ACGT\n'a;b c' TTTT\n;\n"), {"'isn''t [it]'", "'a;b c'"}, {"ACGT", "TTTT"}},
+        {"a quoted name cut at 49 characters", NexusDataBlock(2, 2, longName + " AC\n'b c' GT\n;\n"),
          {longName.substr(0, 49), "'b c'"}, {"AC", "GT"}},
-        {"a comment right after the closing quote", DataBlock(2, 2, "'a b'[note] AC\n'c d'\t[x]GT\n;\n"),
+        {"a comment right after the closing quote", NexusDataBlock(2, 2, "'a b'[note] AC\n'c d'\t[x]GT\n;\n"),
          {"'a b'", "'c d'"}, {"AC", "GT"}},
         {"a quoted name on a line of its own, the row over two lines",
-         DataBlock(2, 4, "'Homo sapiens'\nAC\nGT\n'Pan paniscus'\nAC\nGA\n;\n"), {"'Homo sapiens'", "'Pan paniscus'"},
-         {"ACGT", "ACGA"}},
+         NexusDataBlock(2, 4, "'Homo sapiens'\nAC\nGT\n'Pan paniscus'\nAC\nGA\n;\n"),
+         {"'Homo sapiens'", "'Pan paniscus'"}, {"ACGT", "ACGA"}},
         {"state sets in braces and parentheses, with blanks, in lower case",
-         DataBlock(2, 4, "one A{CT}(AG)T\ntwo .{c t}.G\n;\n"), {"one", "two"}, {"A??T", "A??G"}},
-        {"the ; right after the last code", DataBlock(2, 4, "alpha ACGT\nbeta  ACGA;\nEND;\n"), {"alpha", "beta"},
+         NexusDataBlock(2, 4, "one A{CT}(AG)T\ntwo .{c t}.G\n;\n"), {"one", "two"}, {"A??T", "A??G"}},
+        {"the ; right after the last code", NexusDataBlock(2, 4, "alpha ACGT\nbeta  ACGA;\nEND;\n"), {"alpha", "beta"},
          {"ACGT", "ACGA"}},
-    };
-    for (const ReadCase& c : cases) {
-        SCOPED_TRACE(c.label);
-        ExpectReadsAs(c.input, c.names, c.rows);
-    }
+    });
 }
 
 TEST(NexusDialects, ReadInterleavedMatrices) {
-    const std::vector<ReadCase> cases = {
+    ExpectReads({
         {"INTERLEAVE declared, a blank line between blocks, a match dot in a later block",
          "#NEXUS\nBEGIN DATA;\nDIMENSIONS NTAX=2 NCHAR=4;\nFORMAT INTERLEAVE;\nMATRIX\none AC\ntwo TT\n\none GT\ntwo "
          ".A\n;\nEND;\n",
          {"one", "two"}, {"ACGT", "TTGA"}},
         {"not declared, a comment line inside a block, the ; after the last code",
-         DataBlock(2, 4, "one AC\n[second row]\ntwo TT\none GT\ntwo GA;\n"), {"one", "two"}, {"ACGT", "TTGA"}},
+         NexusDataBlock(2, 4, "one AC\n[second row]\ntwo TT\none GT\ntwo GA;\n"), {"one", "two"}, {"ACGT", "TTGA"}},
         {"a name quoted in one block, with _ and in other letters in another",
-         DataBlock(2, 4, "'sp one' AC\nTWO TT\nsp_one GT\ntwo GA\n;\n"), {"'sp one'", "TWO"}, {"ACGT", "TTGA"}},
+         NexusDataBlock(2, 4, "'sp one' AC\nTWO TT\nsp_one GT\ntwo GA\n;\n"), {"'sp one'", "TWO"}, {"ACGT", "TTGA"}},
         {"blocks of different widths, names in every block",
-         DataBlock(2, 6, "one AC\ntwo TT\none GTA\ntwo GAA\none C\ntwo C\n;\n"), {"one", "two"},
+         NexusDataBlock(2, 6, "one AC\ntwo TT\none GTA\ntwo GAA\none C\ntwo C\n;\n"), {"one", "two"},
          {"ACGTAC", "TTGAAC"}},
-        {"a state set in a block", DataBlock(2, 4, "one A{CT}\ntwo TT\none GT\ntwo GA\n;\n"), {"one", "two"},
+        {"a state set in a block", NexusDataBlock(2, 4, "one A{CT}\ntwo TT\none GT\ntwo GA\n;\n"), {"one", "two"},
          {"A?GT", "TTGA"}},
         {"lone CR line ends", "#NEXUS\rBEGIN DATA;\rDIMENSIONS NTAX=2 NCHAR=4;\rMATRIX\rone AC\rtwo TT\r\rone GT\rtwo GA\r;\r",
          {"one", "two"}, {"ACGT", "TTGA"}},
         {"CR LF line ends", "#NEXUS\r\nBEGIN DATA;\r\nDIMENSIONS NTAX=2 NCHAR=4;\r\nMATRIX\r\none AC\r\ntwo TT\r\none GT\r\ntwo GA\r\n",
          {"one", "two"}, {"ACGT", "TTGA"}},
-        {"names in the first block only", DataBlock(2, 4, "one AC\ntwo TT\n\nGT\n.A\n;\n"), {"one", "two"},
+        {"names in the first block only", NexusDataBlock(2, 4, "one AC\ntwo TT\n\nGT\n.A\n;\n"), {"one", "two"},
          {"ACGT", "TTGA"}},
         {"names in the first block only, the last block narrower, the ; after its last code",
-         DataBlock(2, 7, "'sp one' ACG\ntwo TTT\nGTA\nGAA\nC\nC;\nEND;\n"), {"'sp one'", "two"},
+         NexusDataBlock(2, 7, "'sp one' ACG\ntwo TTT\nGTA\nGAA\nC\nC;\nEND;\n"), {"'sp one'", "two"},
          {"ACGGTAC", "TTTGAAC"}},
-    };
-    for (const ReadCase& c : cases) {
-        SCOPED_TRACE(c.label);
-        ExpectReadsAs(c.input, c.names, c.rows);
-    }
+    });
 }
 
 std::vector<int> NameQuotedFlags(const std::string& input) {
@@ -157,43 +138,35 @@ std::vector<int> NameQuotedFlags(const std::string& input) {
 
 TEST(NexusDialects, RecordWhichNamesWereReadInQuotes) {
     // The NEXUS reader itself: a name word that is a well-formed quoted token.
-    EXPECT_EQ(NameQuotedFlags(DataBlock(7, 2,
+    EXPECT_EQ(NameQuotedFlags(NexusDataBlock(7, 2,
                                         "'p9c003-01' AC\nplain AC\n'a''b' AC\n''  AC\n'open AC\n'x'y AC\n'''  AC\n;\n")),
               std::vector<int>({1, 0, 1, 1, 0, 0, 0}));
     // The dialect readings, a cut name included.
-    EXPECT_EQ(NameQuotedFlags(DataBlock(3, 2, "'a b' AC\nplain AC\n'" + std::string(60, 'c') + " d' AC\n;\n")),
+    EXPECT_EQ(NameQuotedFlags(NexusDataBlock(3, 2, "'a b' AC\nplain AC\n'" + std::string(60, 'c') + " d' AC\n;\n")),
               std::vector<int>({1, 0, 1}));
-    EXPECT_EQ(NameQuotedFlags(DataBlock(2, 4, "'a b' AC\nc AC\na_b GT\n'c' GT\n;\n")), std::vector<int>({1, 0}));
+    EXPECT_EQ(NameQuotedFlags(NexusDataBlock(2, 4, "'a b' AC\nc AC\na_b GT\n'c' GT\n;\n")), std::vector<int>({1, 0}));
     // PHYLIP names are words, never quoted tokens.
     EXPECT_EQ(NameQuotedFlags("2 4\n'a' ACGT\nb   ACGT\n"), std::vector<int>({0, 0}));
 }
 
-struct RefusalCase {
-    const char* label;
-    std::string input;
-    std::string message;
-};
-
 TEST(NexusDialectsDeathTest, AFileNoReadingTakesKeepsTheReadersRefusal) {
-    const std::vector<RefusalCase> cases = {
-        {"rows of a block differ in length", DataBlock(2, 8, "one ACGT\ntwo ACGTA\none ACGT\ntwo ACG\n;\n"),
+    ExpectRefusals({
+        {"rows of a block differ in length", NexusDataBlock(2, 8, "one ACGT\ntwo ACGTA\none ACGT\ntwo ACG\n;\n"),
          "sequence 1 is longer or shorter than expected"},
-        {"a later block in another order", DataBlock(2, 4, "one AC\ntwo AC\ntwo GT\none GT\n;\n"),
+        {"a later block in another order", NexusDataBlock(2, 4, "one AC\ntwo AC\ntwo GT\none GT\n;\n"),
          "sequence 1 is longer or shorter than expected"},
-        {"an unclosed quoted name", DataBlock(2, 4, "'Homo sapiens ACGT\nbeta ACGT\n;\n"),
+        {"an unclosed quoted name", NexusDataBlock(2, 4, "'Homo sapiens ACGT\nbeta ACGT\n;\n"),
          "sequence 1 is longer or shorter than expected"},
-        {"an unclosed state set", DataBlock(2, 4, "one ACG{T\ntwo ACGT\n;\n"),
+        {"an unclosed state set", NexusDataBlock(2, 4, "one ACG{T\ntwo ACGT\n;\n"),
          "sequence 1 is longer or shorter than expected"},
-        {"a block too few", DataBlock(2, 6, "one AC\ntwo AC\none GT\ntwo GT\n;\n"),
+        {"a block too few", NexusDataBlock(2, 6, "one AC\ntwo AC\none GT\ntwo GT\n;\n"),
          "sequence 1 is longer or shorter than expected"},
-        {"the input ends right after the last code", DataBlock(2, 4, "one AC\ntwo AC\none GT\ntwo GT"),
+        {"the input ends right after the last code", NexusDataBlock(2, 4, "one AC\ntwo AC\none GT\ntwo GT"),
          "sequence 1 is longer or shorter than expected"},
-    };
-    for (const RefusalCase& c : cases) {
-        SCOPED_TRACE(c.label);
-        ExpectRefused(c.input, c.message);
-    }
+    });
 }
+
+std::string SequenceName(size_t t) { return "seq" + std::to_string(t + 1); }
 
 // Long random rows in both interleaved layouts, in files of more than one
 // 1 MiB input block, against the site-code rule applied code by code.
@@ -214,23 +187,12 @@ TEST(NexusDialects, LongInterleavedRowsReadAsTheSiteCodeRuleStoresThem) {
         std::string matrix;
         for (size_t start = 0; start < (size_t)nsites; start += width) {
             for (size_t t = 0; t < rows.size(); t++) {
-                if (start == 0 || namesInEveryBlock) matrix += "seq" + std::to_string(t + 1) + "  ";
+                if (start == 0 || namesInEveryBlock) matrix += SequenceName(t) + "  ";
                 matrix += rows[t].substr(start, width) + "\n";
             }
             matrix += "\n";
         }
-        SequenceRecord* read = ReadInput(DataBlock(ntaxa, nsites, matrix + ";\n"));
-        ASSERT_EQ(read->ntaxa, ntaxa);
-        ASSERT_EQ(read->nsites, nsites);
-        int differingRows = 0, differingFlags = 0;
-        for (int t = 0; t < ntaxa; t++) differingRows += Row(read, t) != Row(expected, t);
-        for (int s = 0; s < nsites; s++)
-            differingFlags += read->isGapped[s] != expected->isGapped[s] ||
-                              read->isMissing[s] != expected->isMissing[s] ||
-                              read->isAmbiguous[s] != expected->isAmbiguous[s];
-        EXPECT_EQ(differingRows, 0);
-        EXPECT_EQ(differingFlags, 0);
-        EXPECT_EQ(std::string(read[ntaxa - 1].name), "seq" + std::to_string(ntaxa));
+        ExpectSameAlignment(ReadInput(NexusDataBlock(ntaxa, nsites, matrix + ";\n")), expected, SequenceName);
     }
 }
 

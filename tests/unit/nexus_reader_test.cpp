@@ -1,27 +1,15 @@
 // The NEXUS reader through ReadAlignment: the header scan, the matrix with
 // its comments, and every way it refuses an input.
 #include "input/input.h"
+#include "reader_cases.h"
 #include "unit_fixtures.h"
 
 namespace {
 
-// A data block declaring the counts, then MATRIX and the given rows.
-std::string DataBlock(int ntaxa, int nsites, const std::string& matrix) {
-    return "#NEXUS\nBEGIN DATA;\nDIMENSIONS NTAX=" + std::to_string(ntaxa) + " NCHAR=" + std::to_string(nsites) +
-           ";\nMATRIX\n" + matrix;
-}
-
-struct ReadCase {
-    const char* label;
-    std::string input;
-    std::vector<std::string> names;
-    std::vector<std::string> rows;
-};
-
 TEST(NexusReader, ReadsTheHeader) {
     const std::string rows = "one ACGT\ntwo TG-?\n;\nEND;\n";
     const std::vector<std::string> names = {"one", "two"}, codes = {"ACGT", "TG-?"};
-    const std::vector<ReadCase> cases = {
+    ExpectReads({
         {"the usual layout, FORMAT ignored",
          "#NEXUS\n\nBEGIN DATA;\nDIMENSIONS NTAX=2 NCHAR=4;\nFORMAT MISSING=? GAP=- DATATYPE=DNA;\nMATRIX\n" + rows,
          names, codes},
@@ -61,42 +49,34 @@ TEST(NexusReader, ReadsTheHeader) {
          names, codes},
         {"lone CR line ends", "#NEXUS\rBEGIN DATA;\rDIMENSIONS NTAX=2 NCHAR=4;\rMATRIX\rone ACGT\rtwo TG-?\r;\r",
          names, codes},
-    };
-    for (const ReadCase& c : cases) {
-        SCOPED_TRACE(c.label);
-        ExpectReadsAs(c.input, c.names, c.rows);
-    }
+    });
 }
 
 TEST(NexusReader, ReadsTheMatrix) {
-    const std::vector<ReadCase> cases = {
-        {"rows over several lines", DataBlock(2, 4, "one AC\nGT\ntwo A\nC\nG T\n;\n"), {"one", "two"},
+    ExpectReads({
+        {"rows over several lines", NexusDataBlock(2, 4, "one AC\nGT\ntwo A\nC\nG T\n;\n"), {"one", "two"},
          {"ACGT", "ACGT"}},
-        {"no closing semicolon", DataBlock(2, 4, "one ACGT\ntwo TTTT\n"), {"one", "two"}, {"ACGT", "TTTT"}},
-        {"nothing after the semicolon is read", DataBlock(1, 2, "one AC\n;\nEND;\nBEGIN TREES; [open\n"), {"one"},
+        {"no closing semicolon", NexusDataBlock(2, 4, "one ACGT\ntwo TTTT\n"), {"one", "two"}, {"ACGT", "TTTT"}},
+        {"nothing after the semicolon is read", NexusDataBlock(1, 2, "one AC\n;\nEND;\nBEGIN TREES; [open\n"), {"one"},
          {"AC"}},
-        {"comment between codes with blanks around it", DataBlock(1, 4, "one AC [x] GT\n;\n"), {"one"}, {"ACGT"}},
-        {"comment inside a name", DataBlock(1, 4, "Ho[x]mo ACGT\n;\n"), {"Homo"}, {"ACGT"}},
-        {"comment right after the last code", DataBlock(2, 4, "one ACGT[x]\ntwo TTTT[y] \n;\n"), {"one", "two"},
+        {"comment between codes with blanks around it", NexusDataBlock(1, 4, "one AC [x] GT\n;\n"), {"one"}, {"ACGT"}},
+        {"comment inside a name", NexusDataBlock(1, 4, "Ho[x]mo ACGT\n;\n"), {"Homo"}, {"ACGT"}},
+        {"comment right after the last code", NexusDataBlock(2, 4, "one ACGT[x]\ntwo TTTT[y] \n;\n"), {"one", "two"},
          {"ACGT", "TTTT"}},
-        {"comment on a line of its own before a row", DataBlock(2, 4, "one ACGT\n[second row]\ntwo TTTT\n;\n"),
+        {"comment on a line of its own before a row", NexusDataBlock(2, 4, "one ACGT\n[second row]\ntwo TTTT\n;\n"),
          {"one", "two"}, {"ACGT", "TTTT"}},
-        {"two comments in a row", DataBlock(1, 4, "[a][b]one A[x][y]CGT\n;\n"), {"one"}, {"ACGT"}},
-        {"comment before the closing semicolon", DataBlock(1, 2, "one AC\n[end of matrix]\n;\n"), {"one"}, {"AC"}},
-        {"names keep their case, codes do not", DataBlock(1, 3, "MixedCase acg\n;\n"), {"MixedCase"}, {"ACG"}},
-        {"dots and ambiguous codes", DataBlock(2, 4, "one AC-T\ntwo .N..\n;\n"), {"one", "two"}, {"AC-T", "A?-T"}},
-        {"names cut at 49 characters", DataBlock(1, 2, std::string(55, 'n') + " AC\n;\n"), {std::string(49, 'n')},
+        {"two comments in a row", NexusDataBlock(1, 4, "[a][b]one A[x][y]CGT\n;\n"), {"one"}, {"ACGT"}},
+        {"comment before the closing semicolon", NexusDataBlock(1, 2, "one AC\n[end of matrix]\n;\n"), {"one"}, {"AC"}},
+        {"names keep their case, codes do not", NexusDataBlock(1, 3, "MixedCase acg\n;\n"), {"MixedCase"}, {"ACG"}},
+        {"dots and ambiguous codes", NexusDataBlock(2, 4, "one AC-T\ntwo .N..\n;\n"), {"one", "two"}, {"AC-T", "A?-T"}},
+        {"names cut at 49 characters", NexusDataBlock(1, 2, std::string(55, 'n') + " AC\n;\n"), {std::string(49, 'n')},
          {"AC"}},
-    };
-    for (const ReadCase& c : cases) {
-        SCOPED_TRACE(c.label);
-        ExpectReadsAs(c.input, c.names, c.rows);
-    }
+    });
 }
 
 TEST(NexusReader, SetsTheSiteFlags) {
     ResetRun();
-    SequenceRecord* alignment = ReadInput(DataBlock(2, 4, "one A-?N\ntwo .C.?\n;\n"));
+    SequenceRecord* alignment = ReadInput(NexusDataBlock(2, 4, "one A-?N\ntwo .C.?\n;\n"));
     EXPECT_EQ(Row(alignment, 1), "AC??");
     const std::vector<int> gapped = {0, 1, 0, 0}, missing = {0, 0, 1, 1}, ambiguous = {0, 0, 0, 1};
     for (int s = 0; s < 4; s++) {
@@ -106,16 +86,10 @@ TEST(NexusReader, SetsTheSiteFlags) {
     }
 }
 
-struct RefusalCase {
-    const char* label;
-    std::string input;
-    std::string message;
-};
-
 TEST(NexusReaderDeathTest, RefusesTheHeader) {
     const std::string endBeforeMatrix = "unexpected end of file before MATRIX";
     const std::string noCounts = "could not find NTAX and NCHAR before MATRIX";
-    const std::vector<RefusalCase> cases = {
+    ExpectRefusals({
         {"only the marker", "#NEXUS", "input file seems empty"},
         {"no MATRIX", "#NEXUS\nBEGIN DATA;\nDIMENSIONS NTAX=2 NCHAR=4;\n", endBeforeMatrix},
         {"end right after DIMENSIONS", "#NEXUS\nBEGIN DATA;\nDIMENSIONS", endBeforeMatrix},
@@ -132,47 +106,39 @@ TEST(NexusReaderDeathTest, RefusesTheHeader) {
          noCounts},
         {"counts only inside a comment", "#NEXUS\nBEGIN DATA;\n[DIMENSIONS NTAX=1 NCHAR=2;]\nMATRIX\nx AC\n;\n",
          noCounts},
-        {"1001 taxa", DataBlock(1001, 4, ""),
+        {"1001 taxa", NexusDataBlock(1001, 4, ""),
          "The number of (1001) sequences exceeds the current limit (MAX_TAXA = 1000)"},
-        {"50001 sites", DataBlock(2, 50001, ""),
+        {"50001 sites", NexusDataBlock(2, 50001, ""),
          "The number of (50001) sites exceeds the current limit (MAX_SITES = 50000)"},
         {"taxa beyond the 32-bit range", "#NEXUS\nBEGIN DATA;\nDIMENSIONS NTAX=99999999999 NCHAR=4;\nMATRIX\n",
          "The number of (2147483647) sequences exceeds the current limit (MAX_TAXA = 1000)"},
-        {"NTAX=0", DataBlock(0, 4, ""), "Could not allocate alignment (ntaxa = 0) (0 bytes)"},
-        {"NCHAR=0", DataBlock(2, 0, ""), "Could not allocate alignment.site (nsites = 0) (0 bytes)"},
-    };
-    for (const RefusalCase& c : cases) {
-        SCOPED_TRACE(c.label);
-        ExpectRefused(c.input, c.message);
-    }
+        {"NTAX=0", NexusDataBlock(0, 4, ""), "Could not allocate alignment (ntaxa = 0) (0 bytes)"},
+        {"NCHAR=0", NexusDataBlock(2, 0, ""), "Could not allocate alignment.site (nsites = 0) (0 bytes)"},
+    });
 }
 
 TEST(NexusReaderDeathTest, RefusesTheMatrix) {
-    const std::vector<RefusalCase> cases = {
-        {"two of three rows, then ; and END", DataBlock(3, 4, "one ACGT\ntwo ACGT\n;\nEND;\n"),
+    ExpectRefusals({
+        {"two of three rows, then ; and END", NexusDataBlock(3, 4, "one ACGT\ntwo ACGT\n;\nEND;\n"),
          "sequence 3 is shorter than expected"},
-        {"the file ends after two of three rows", DataBlock(3, 4, "one ACGT\ntwo ACGT\n"),
+        {"the file ends after two of three rows", NexusDataBlock(3, 4, "one ACGT\ntwo ACGT\n"),
          "there are less sequences than expected"},
-        {"a name at the end of the file", DataBlock(2, 4, "one ACGT\ntwo"), "unexpected end of file"},
-        {"a name and blanks at the end", DataBlock(2, 4, "one ACGT\ntwo  \n"), "unexpected end of file"},
-        {"a semicolon ends a row early", DataBlock(1, 4, "one AC;\n"), "sequence 1 is shorter than expected"},
-        {"an unclosed comment in a row", DataBlock(2, 4, "one AC[GT\ntwo ACGT\n;\n"),
+        {"a name at the end of the file", NexusDataBlock(2, 4, "one ACGT\ntwo"), "unexpected end of file"},
+        {"a name and blanks at the end", NexusDataBlock(2, 4, "one ACGT\ntwo  \n"), "unexpected end of file"},
+        {"a semicolon ends a row early", NexusDataBlock(1, 4, "one AC;\n"), "sequence 1 is shorter than expected"},
+        {"an unclosed comment in a row", NexusDataBlock(2, 4, "one AC[GT\ntwo ACGT\n;\n"),
          "sequence 1 is shorter than expected"},
-        {"a row one code short", DataBlock(2, 4, "one ACG\ntwo ACGT\n;\n"),
+        {"a row one code short", NexusDataBlock(2, 4, "one ACG\ntwo ACGT\n;\n"),
          "sequence 1 is longer or shorter than expected"},
-        {"codes past NCHAR", DataBlock(2, 4, "one ACGTA\ntwo ACGT\n;\n"),
+        {"codes past NCHAR", NexusDataBlock(2, 4, "one ACGTA\ntwo ACGT\n;\n"),
          "sequence 1 is longer or shorter than expected"},
-        {"the file ends right after the last code", DataBlock(2, 4, "one ACGT\ntwo ACGT"),
+        {"the file ends right after the last code", NexusDataBlock(2, 4, "one ACGT\ntwo ACGT"),
          "sequence 2 is longer or shorter than expected"},
-        {"a row too many", DataBlock(2, 4, "one ACGT\ntwo ACGT\nthree ACGT\n;\n"),
+        {"a row too many", NexusDataBlock(2, 4, "one ACGT\ntwo ACGT\nthree ACGT\n;\n"),
          "there are more sequences than expected"},
-        {"a row too many after a comment", DataBlock(1, 4, "one ACGT\n[c]three ACGT\n;\n"),
+        {"a row too many after a comment", NexusDataBlock(1, 4, "one ACGT\n[c]three ACGT\n;\n"),
          "there are more sequences than expected"},
-    };
-    for (const RefusalCase& c : cases) {
-        SCOPED_TRACE(c.label);
-        ExpectRefused(c.input, c.message);
-    }
+    });
 }
 
 }  // namespace

@@ -1,21 +1,15 @@
 // The PHYLIP reader through ReadAlignment: what it reads, and every way
 // it refuses an input.
 #include "input/input.h"
+#include "reader_cases.h"
 #include "run/text_stream.h"
 #include "unit_fixtures.h"
 
 namespace {
 
-struct ReadCase {
-    const char* label;
-    std::string input;
-    std::vector<std::string> names;
-    std::vector<std::string> rows;
-};
-
 TEST(PhylipReader, Reads) {
     const std::string longName(60, 'n');
-    const std::vector<ReadCase> cases = {
+    ExpectReads({
         {"sequential", "2 4\none ACGT\ntwo AC-?\n", {"one", "two"}, {"ACGT", "AC-?"}},
         {"words after the counts", "3    8 taxa, sites\nA ACGTACGT\nB ACGTACGA\nC TTTTTTTT\n",
          {"A", "B", "C"}, {"ACGTACGT", "ACGTACGA", "TTTTTTTT"}},
@@ -44,11 +38,11 @@ TEST(PhylipReader, Reads) {
         {"names cut at 49 characters", "2 4\n" + longName + " ACGT\nb TTTT\n", {std::string(49, 'n'), "b"},
          {"ACGT", "TTTT"}},
         {"the same name twice", "2 2\nx AC\nx GT\n", {"x", "x"}, {"AC", "GT"}},
-    };
-    for (const ReadCase& c : cases) {
-        SCOPED_TRACE(c.label);
-        ExpectReadsAs(c.input, c.names, c.rows);
-    }
+        {"a count as the 254th character of the header", "2" + std::string(252, ' ') + "4\na ACGT\nb TTTT\n",
+         {"a", "b"}, {"ACGT", "TTTT"}},
+        {"the header past 254 characters is read as the first row",
+         "2 4" + std::string(251, ' ') + "a ACGT\nb TTTT\n", {"a", "b"}, {"ACGT", "TTTT"}},
+    });
 }
 
 TEST(PhylipReader, SetsTheSiteFlagsAndClosesTheInput) {
@@ -81,22 +75,18 @@ TEST(PhylipReader, LimitsAreInclusive) {
     EXPECT_EQ(Row(wide, 0), std::string(50000, 'G'));
 }
 
-struct RefusalCase {
-    const char* label;
-    std::string input;
-    std::string message;
-};
-
 TEST(PhylipReaderDeathTest, Refuses) {
     const std::string lessTaxa = "there seems to be less taxa than expected";
     const std::string notPhylip = "the input file does not seem to be a valid Phylip file";
     const std::string tooManyTaxa = "The number of (1001) sequences exceeds the current limit (MAX_TAXA = 1000)";
-    const std::vector<RefusalCase> cases = {
+    ExpectRefusals({
         {"empty file", "", "input file seems empty"},
         {"one line without a line feed", "2 4", "input file seems empty"},
         {"one number", "2\na ACGT\n", notPhylip},
         {"comma between the counts", "2,4\na ACGT\nb ACGT\n", notPhylip},
         {"a word before the counts", "taxa 2 4\na ACGT\nb ACGT\n", notPhylip},
+        {"a count as the 255th character of the header", "2" + std::string(253, ' ') + "4\na ACGT\nb ACGT\n",
+         notPhylip},
         {"zero taxa", "0 8\n", "number of taxa is <= 0"},
         {"both counts negative", "-1 -1\n", "number of taxa is <= 0"},
         {"zero sites", "3 0\n", "number of sites is <= 0"},
@@ -127,11 +117,7 @@ TEST(PhylipReaderDeathTest, Refuses) {
          "there might be more taxa than expected"},
         {"blanks, then text on a later line", "2 4\na ACGT\nb ACGT\n   \nmore\n",
          "there might be more taxa than expected"},
-    };
-    for (const RefusalCase& c : cases) {
-        SCOPED_TRACE(c.label);
-        ExpectRefused(c.input, c.message);
-    }
+    });
 }
 
 }  // namespace

@@ -3,24 +3,13 @@
 // nucleotides must store exactly what the rule stores, also across the
 // input layer's 1 MiB blocks.
 #include "input/input.h"
+#include "reader_cases.h"
 #include "unit_fixtures.h"
 
 #include <functional>
 #include <random>
 
 namespace {
-
-// Mostly nucleotides in either case; now and then a gap, missing data, a
-// match dot or some other code.
-std::vector<std::string> RandomRawRows(std::mt19937* random, int ntaxa, int nsites) {
-    const std::string nucleotides = "ACGTacgt", others = "-?-?-?.NnRy0*";
-    std::uniform_int_distribution<int> percent(0, 99);
-    std::uniform_int_distribution<size_t> nucleotide(0, nucleotides.size() - 1), other(0, others.size() - 1);
-    std::vector<std::string> rows((size_t)ntaxa);
-    for (std::string& row : rows)
-        for (int k = 0; k < nsites; k++) row += percent(*random) < 90 ? nucleotides[nucleotide(*random)] : others[other(*random)];
-    return rows;
-}
 
 std::string Name(size_t t) { return "taxon_" + std::to_string(t + 1); }
 
@@ -70,26 +59,6 @@ std::string NexusMatrix(const std::vector<std::string>& rows, size_t width, cons
     return text + ";" + lineEnd + "END;" + lineEnd;
 }
 
-void ExpectSameAlignment(const SequenceRecord* read, const SequenceRecord* expected) {
-    ASSERT_EQ(read->ntaxa, expected->ntaxa);
-    ASSERT_EQ(read->nsites, expected->nsites);
-    const int nsites = read->nsites;
-    for (int t = 0; t < read->ntaxa; t++) {
-        EXPECT_EQ(std::string(read[t].name), Name((size_t)t));
-        for (int s = 0; s < nsites; s++) {
-            if (read[t].site[s] == expected[t].site[s]) continue;
-            ADD_FAILURE() << "sequence " << t + 1 << " site " << s + 1 << ": '" << read[t].site[s] << "', expected '"
-                          << expected[t].site[s] << "'";
-            break;
-        }
-    }
-    int differingFlags = 0;
-    for (int s = 0; s < nsites; s++)
-        differingFlags += read->isGapped[s] != expected->isGapped[s] || read->isMissing[s] != expected->isMissing[s] ||
-                          read->isAmbiguous[s] != expected->isAmbiguous[s];
-    EXPECT_EQ(differingFlags, 0);
-}
-
 TEST(ReaderLayouts, LongRowsReadAsTheSiteCodeRuleStoresThem) {
     struct Layout {
         const char* label;
@@ -115,13 +84,14 @@ TEST(ReaderLayouts, LongRowsReadAsTheSiteCodeRuleStoresThem) {
 
     std::mt19937 random(7);
     for (const Size& size : sizes) {
-        std::vector<std::string> rows = RandomRawRows(&random, size.ntaxa, size.nsites);
+        // Now and then a gap, missing data, a match dot or some other code.
+        std::vector<std::string> rows = RandomRows(&random, size.ntaxa, size.nsites, "-?-?-?.NnRy0*");
         ResetRun();
         const SequenceRecord* expected = BuildAlignment(rows);
         for (const Layout& layout : layouts) {
             SCOPED_TRACE(std::string(layout.label) + ", " + std::to_string(size.ntaxa) + " x " +
                          std::to_string(size.nsites));
-            ExpectSameAlignment(ReadInput(layout.write(rows)), expected);
+            ExpectSameAlignment(ReadInput(layout.write(rows)), expected, Name);
         }
     }
 }

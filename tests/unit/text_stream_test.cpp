@@ -1,17 +1,15 @@
-// The buffered input layer: line-end translation, push-back, the bounded
-// line and word reads, the integer scan, rewinding and the end indicator.
+// The buffered input layer: line-end translation, push-back, the line
+// reads, the bounded word read, the integer scans, rewinding and the end
+// indicator.
 #include "run/run.h"
 #include "run/text_stream.h"
 #include "unit_fixtures.h"
 
 #include <climits>
 #include <cstring>
-#include <thread>
 #include <unistd.h>
 
 namespace {
-
-const size_t BLOCK = TEXT_BLOCK_SIZE;
 
 // Every character up to the end, as the readers would see them.
 std::string ReadToEnd(TextStream* stream) {
@@ -35,11 +33,12 @@ TEST(TextStream, LineEndsReachTheReadersTranslated) {
         {"LF CR is not a pair", "\n\r", "\n\r"},
         {"CR as the last byte", "ab\r", "ab\r"},
         {"bytes 0 and 255 pass", std::string("\0\xff", 2), std::string("\0\xff", 2)},
-        {"CR LF at a block boundary", std::string(BLOCK - 1, 'A') + "\r\nB\rC",
-         std::string(BLOCK - 1, 'A') + "\nB\rC"},
-        {"lone CR at a block boundary", std::string(BLOCK - 1, 'A') + "\rx", std::string(BLOCK - 1, 'A') + "\rx"},
-        {"CR LF straddling the second boundary", std::string(2 * BLOCK - 1, 'G') + "\r\n",
-         std::string(2 * BLOCK - 1, 'G') + "\n"},
+        {"CR LF at a block boundary", std::string(TEXT_BLOCK_SIZE - 1, 'A') + "\r\nB\rC",
+         std::string(TEXT_BLOCK_SIZE - 1, 'A') + "\nB\rC"},
+        {"lone CR at a block boundary", std::string(TEXT_BLOCK_SIZE - 1, 'A') + "\rx",
+         std::string(TEXT_BLOCK_SIZE - 1, 'A') + "\rx"},
+        {"CR LF straddling the second boundary", std::string(2 * TEXT_BLOCK_SIZE - 1, 'G') + "\r\n",
+         std::string(2 * TEXT_BLOCK_SIZE - 1, 'G') + "\n"},
     };
     for (InputKind kind : INPUT_KINDS) {
         for (const StreamCase& c : cases) {
@@ -105,15 +104,15 @@ TEST(TextStream, PushBack) {
 TEST(TextStream, PushBackAtABlockBoundary) {
     // The CR of the pair is the last byte of the first block.
     TextStream stream;
-    AttachBytesInBlocks(&stream, std::string(BLOCK - 1, 'A') + "\r\nZ");
-    for (size_t i = 0; i < BLOCK - 1; i++) TextGetChar(&stream);
+    AttachBytesInBlocks(&stream, std::string(TEXT_BLOCK_SIZE - 1, 'A') + "\r\nZ");
+    for (size_t i = 0; i < TEXT_BLOCK_SIZE - 1; i++) TextGetChar(&stream);
     EXPECT_EQ(TextGetChar(&stream), '\n');
     TextUngetChar(&stream, '\n');
     EXPECT_EQ(ReadToEnd(&stream), "\nZ");
     TextClose(&stream);
 }
 
-TEST(TextStream, ReadLine) {
+TEST(TextStream, ReadLineStart) {
     struct LineCase {
         std::string input;
         int bound;
@@ -137,7 +136,7 @@ TEST(TextStream, ReadLine) {
         TextStream stream;
         AttachBytes(&stream, c.input);
         std::vector<char> buffer((size_t)c.bound + 8, '#');
-        EXPECT_EQ(TextReadLine(&stream, buffer.data(), c.bound), c.result);
+        EXPECT_EQ(TextReadLineStart(&stream, buffer.data(), c.bound), c.result);
         EXPECT_EQ(std::string(buffer.data()), c.line);
         EXPECT_EQ(buffer[(size_t)c.bound], '#') << "wrote past the bound";
         EXPECT_EQ(ReadToEnd(&stream), c.rest);
@@ -145,6 +144,57 @@ TEST(TextStream, ReadLine) {
     }
 }
 
+TEST(TextStream, ReadLineReadsTheWholeLine) {
+    struct LineCase {
+        const char* label;
+        std::string input;
+        int result;
+        std::string line;
+        std::string rest;
+    };
+    const std::string longLine(TEXT_BLOCK_SIZE + 5, 'L');
+    const std::vector<LineCase> cases = {
+        {"LF", "abc\ndef", 1, "abc", "def"},
+        {"lone CR", "abc\rdef", 1, "abc", "def"},
+        {"CR LF", "abc\r\ndef", 1, "abc", "def"},
+        {"an empty line", "\nx", 1, "", "x"},
+        {"a last line without a line end", "abc", 1, "abc", ""},
+        {"the end of the input", "", 0, "", ""},
+        {"bytes 0 and 255 are kept", std::string("a\0\xff\n", 4), 1, std::string("a\0\xff", 3), ""},
+        {"CR LF split by the first block", std::string(TEXT_BLOCK_SIZE - 1, 'A') + "\r\nB", 1,
+         std::string(TEXT_BLOCK_SIZE - 1, 'A'), "B"},
+        {"a line longer than a block", longLine + "\nz", 1, longLine, "z"},
+    };
+    for (InputKind kind : INPUT_KINDS) {
+        for (const LineCase& c : cases) {
+            SCOPED_TRACE(std::string(InputKindName(kind)) + ": " + c.label);
+            TextStream stream;
+            AttachBytesAs(kind, &stream, c.input);
+            std::string line = "stale";
+            EXPECT_EQ(TextReadLine(&stream, &line), c.result);
+            EXPECT_TRUE(line == c.line) << "a line of " << line.size() << " bytes";
+            EXPECT_EQ(ReadToEnd(&stream), c.rest);
+            TextClose(&stream);
+        }
+    }
+}
+
+TEST(TextStream, ReadLineTakesAPushedBackCharacterFirst) {
+    TextStream stream;
+    AttachBytes(&stream, "bc\nd");
+    TextUngetChar(&stream, 'a');
+    std::string line;
+    EXPECT_EQ(TextReadLine(&stream, &line), 1);
+    EXPECT_EQ(line, "abc");
+    TextUngetChar(&stream, '\n');
+    EXPECT_EQ(TextReadLine(&stream, &line), 1);
+    EXPECT_EQ(line, "");
+    EXPECT_EQ(ReadToEnd(&stream), "d");
+    TextClose(&stream);
+}
+
+// Both integer scans: the stream's and the one over a string. A failed
+// scan of a string leaves its cursor where it was.
 TEST(TextStream, ScanInt) {
     const int UNTOUCHED = 12345;
     struct IntCase {
@@ -164,6 +214,8 @@ TEST(TextStream, ScanInt) {
         {"-2147483648", 1, INT_MIN, ""},
         {"-2147483649", 1, INT_MIN, ""},
         {"-99999999999999999999", 1, INT_MIN, ""},
+        {"3 4", 1, 3, " 4"},
+        {"\xb5" "5", 0, UNTOUCHED, "\xb5" "5"},
         {"abc", 0, UNTOUCHED, "abc"},
         {"  -x", 0, UNTOUCHED, "x"},
         {"+ 5", 0, UNTOUCHED, " 5"},
@@ -178,6 +230,13 @@ TEST(TextStream, ScanInt) {
         EXPECT_EQ(value, c.value);
         EXPECT_EQ(ReadToEnd(&stream), c.rest);
         TextClose(&stream);
+
+        const std::string text = "#" + c.input;
+        int cursor = 1;
+        value = UNTOUCHED;
+        EXPECT_EQ(StringScanInt(text.c_str(), &cursor, &value), c.result);
+        EXPECT_EQ(value, c.value);
+        EXPECT_EQ(text.substr((size_t)cursor), c.result == 1 ? c.rest : c.input);
     }
 }
 
@@ -215,7 +274,7 @@ TEST(TextStream, ScanWord) {
 TEST(TextStream, RewindStartsOverAndClearsTheEnd) {
     const std::vector<std::string> inputs = {
         "3 4\r\nabc",                                         // still in the first block
-        std::string(BLOCK + BLOCK / 2, 'T') + "\r\nend\r\n",  // the first block is gone
+        std::string(TEXT_BLOCK_SIZE + TEXT_BLOCK_SIZE / 2, 'T') + "\r\nend\r\n",  // the first block is gone
     };
     for (InputKind kind : INPUT_KINDS) {
         for (const std::string& input : inputs) {
@@ -238,7 +297,8 @@ TEST(TextStream, RewindStartsOverAndClearsTheEnd) {
 TEST(TextStream, APipeIsReadAgainFromItsStartAfterARewind) {
     // A pipe cannot seek: the layer keeps what it read. Long enough that a
     // file would have dropped its first blocks.
-    std::string input = "3 4" + std::string(BLOCK + 7, ' ') + "\r\n" + std::string(2 * BLOCK, 'A') + "\r\nend";
+    std::string input =
+        "3 4" + std::string(TEXT_BLOCK_SIZE + 7, ' ') + "\r\n" + std::string(2 * TEXT_BLOCK_SIZE, 'A') + "\r\nend";
     TextStream stream;
     PipedBytes feed(&stream, input);
     EXPECT_EQ(stream.keepsEverything, 1);
@@ -254,11 +314,11 @@ TEST(TextStream, APipeIsReadAgainFromItsStartAfterARewind) {
 TEST(TextStream, RewindAfterPartialRead) {
     TextStream stream;
     AttachBytes(&stream, "line one\nline two\n");
-    char line[32];
-    TextReadLine(&stream, line, sizeof line);
+    std::string line;
+    TextReadLine(&stream, &line);
     TextRewind(&stream);
-    TextReadLine(&stream, line, sizeof line);
-    EXPECT_STREQ(line, "line one");
+    TextReadLine(&stream, &line);
+    EXPECT_EQ(line, "line one");
     TextClose(&stream);
 }
 
@@ -285,15 +345,15 @@ TEST(TextStream, DirectAccessToTheBufferedBytes) {
 
     // A mapped file is available whole; a file read in blocks a block at a
     // time, and an emptied buffer is refilled with the next block.
-    const std::string large = std::string(BLOCK, 'A') + "tail";
+    const std::string large = std::string(TEXT_BLOCK_SIZE, 'A') + "tail";
     AttachBytes(&stream, large);
     EXPECT_EQ(stream.isMapped, 1);
     ASSERT_EQ(TextAvailable(&stream, &bytes), large.size());
     EXPECT_TRUE(std::string((const char*)bytes, large.size()) == large);
     TextClose(&stream);
     AttachBytesInBlocks(&stream, large);
-    ASSERT_EQ(TextAvailable(&stream, &bytes), BLOCK);
-    TextSkip(&stream, BLOCK);
+    ASSERT_EQ(TextAvailable(&stream, &bytes), TEXT_BLOCK_SIZE);
+    TextSkip(&stream, TEXT_BLOCK_SIZE);
     ASSERT_EQ(TextAvailable(&stream, &bytes), 4u);
     EXPECT_EQ(std::string((const char*)bytes, 4), "tail");
     TextClose(&stream);
