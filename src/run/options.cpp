@@ -15,6 +15,44 @@ int ParseLimitValue(const char* text) {
     return value;
 }
 
+namespace {
+
+// The options that give one setting a value and print a fixed notice (-g
+// and -p print none). -n and -f each clear the other's flag as well: of the
+// two, the later decides the format.
+struct FlagOption {
+    char letter;
+    int RunSettings::*setting;
+    int value;
+    int RunSettings::*cleared;  // null for none
+    const char* notice;         // null for none
+};
+
+const FlagOption FLAG_OPTIONS[] = {
+    {'g', &RunSettings::gapsAsFifthState, 0, nullptr, nullptr},
+    {'m', &RunSettings::countMissing, 0, nullptr, "\nDo not count missing data as differences\n"},
+    {'n', &RunSettings::exportNexus, 1, &RunSettings::exportFasta, "\nHaplotypes will be exported in NEXUS format\n"},
+    {'f', &RunSettings::exportFasta, 1, &RunSettings::exportNexus, "\nHaplotypes will be exported in FASTA format\n"},
+    {'t', &RunSettings::writeTable, 1, nullptr, "\nA table of the haplotypes will be written\n"},
+    {'w', &RunSettings::drawNetwork, 1, nullptr, "\nThe haplotype network will be drawn\n"},
+    {'p', &RunSettings::printAlignment, 1, nullptr, nullptr},
+    {'v', &RunSettings::printAllSites, 0, nullptr, "\nThe haplotypes will not include invariable sites\n"},
+};
+
+// Applies the flag option of letter; returns 0 when no flag option has it.
+int ApplyFlagOption(char letter, RunSettings* settings, FILE* err) {
+    for (const FlagOption& option : FLAG_OPTIONS) {
+        if (option.letter != letter) continue;
+        settings->*option.setting = option.value;
+        if (option.cleared != nullptr) settings->*option.cleared = 0;
+        if (option.notice != nullptr) fputs(option.notice, err);
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
 void ReadArguments(int argc, char** argv) {
     FILE* err = run.errorStream;
     fprintf(err, "\nCommand line =");
@@ -31,31 +69,10 @@ void ReadArguments(int argc, char** argv) {
             case '?':
                 PrintUsage(err);
                 break;
-            case 'g':
-                settings->gapsAsFifthState = 0;
-                break;
             case 'l':
                 settings->connectionLimit = ParseLimitValue(argument + 2);
                 fprintf(err, "\nSequences differing at %d sites or less will be collapsed\n",
                         settings->connectionLimit);
-                break;
-            case 'm':
-                settings->countMissing = 0;
-                fprintf(err, "\nDo not count missing data as differences\n");
-                break;
-            case 'n':
-                settings->exportNexus = 1;
-                settings->exportFasta = 0;
-                fprintf(err, "\nHaplotypes will be exported in NEXUS format\n");
-                break;
-            case 'f':
-                settings->exportFasta = 1;
-                settings->exportNexus = 0;
-                fprintf(err, "\nHaplotypes will be exported in FASTA format\n");
-                break;
-            case 't':
-                settings->writeTable = 1;
-                fprintf(err, "\nA table of the haplotypes will be written\n");
                 break;
             case 'o':
                 // The path is the rest of the argument, as -l reads its number.
@@ -66,18 +83,8 @@ void ReadArguments(int argc, char** argv) {
                 settings->outputPath = argument + 2;
                 fprintf(err, "\nThe haplotype file will be written to %s\n", settings->outputPath);
                 break;
-            case 'w':
-                settings->drawNetwork = 1;
-                fprintf(err, "\nThe haplotype network will be drawn\n");
-                break;
-            case 'p':
-                settings->printAlignment = 1;
-                break;
-            case 'v':
-                settings->printAllSites = 0;
-                fprintf(err, "\nThe haplotypes will not include invariable sites\n");
-                break;
             default:
+                if (ApplyFlagOption(letter, settings, err)) break;
                 fprintf(err, "Unknown argument on the command line '%c'\n", letter);
                 exit(1);
         }

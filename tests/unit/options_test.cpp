@@ -76,6 +76,7 @@ TEST(ReadArguments, AppliesTheOptionsInOrder) {
         {"-g", CommandLine({"-g"}), {0, 1, 1, 0, 0, 0}, ""},
         {"the rest of the argument is ignored", CommandLine({"-gap"}), {0, 1, 1, 0, 0, 0}, ""},
         {"any first character", CommandLine({"/g", "+m"}), {0, 0, 1, 0, 0, 0}, NOTICE_MISSING},
+        {"a plus sign before the letter", CommandLine({"+g"}), {0, 1, 1, 0, 0, 0}, ""},
         {"-m", CommandLine({"-m"}), {1, 0, 1, 0, 0, 0}, NOTICE_MISSING},
         {"-p", CommandLine({"-p"}), {1, 1, 1, 1, 0, 0}, ""},
         {"-v", CommandLine({"-v"}), {1, 1, 0, 0, 0, 0}, NOTICE_VARIABLE},
