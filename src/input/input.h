@@ -20,6 +20,9 @@ struct SequenceRecord {
     // Set in record 0 only; zero in every other record.
     int ntaxa;
     int nsites;
+    // The site flags are part of the record and kept filled (and copied
+    // into the reduced alignment), but no stage reads them: the analysis
+    // takes what it needs from codeSets below.
     int* isGapped;     // 1 where some sequence has -
     int* isMissing;    // 1 where some sequence has ? in the input
     int* isAmbiguous;  // 1 where some code other than A C G T - ? was read
