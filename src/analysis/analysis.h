@@ -11,36 +11,20 @@
 
 struct SequenceRecord;
 
-// Byte loops over the whole alignment are compiled for AVX2 as well, and
-// the CPU picks the version at load time.
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__has_attribute)
-#if __has_attribute(target_clones)
-#define WIDE_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#endif
-#endif
-#ifndef WIDE_VECTOR_CLONES
-#define WIDE_VECTOR_CLONES
-#endif
+// The codes that take part, the missing-data differences and the distance
+// and missDistance of a pair under the settings are those of code_roles.h.
 
 // Marks run.isVariableSite: a site is variable when its column holds two
-// different codes that take part under the settings (A C G T always; - when
-// gapsAsFifthState or countMissing is 1; ? when countMissing is 1).
-// Returns the alignment reduced to the variable sites; its nsites is their
-// number.
+// different codes that take part under the settings. Returns the
+// alignment reduced to the variable sites; its nsites is their number.
 SequenceRecord* GetVariableSites(SequenceRecord* alignment, int gapsAsFifthState, int countMissing);
 
 // Decides every pair of sequences for the later stages: whether it is
 // within the connection limit (distance <= connectionLimit) and whether it
 // differs only by missing data (missDistance > 0 and every difference is
-// missing data). With d, g, m the nucleotide, gap and missing-data
-// differences of a pair:
-//   defaults: distance d+g+m, missDistance m
-//   -m:       distance d+g,   missDistance m
-//   -g:       distance d+g+m, missDistance g+m
-//   -g -m:    distance d,     missDistance g+m
-// It compares the rows of run.varAlignment (the variable sites), after
-// GetVariableSites; equal rows are decided once, as one row class. Sets
-// run.rowClass, run.numRowClasses and run.pairDecisions.
+// missing data). It compares the rows of run.varAlignment (the variable
+// sites), after GetVariableSites; equal rows are decided once, as one row
+// class. Sets run.rowClass, run.numRowClasses and run.pairDecisions.
 void ComputeDistances();
 
 // The decision for a pair of row classes (run.pairDecisions), a byte of
@@ -109,20 +93,5 @@ struct NetworkLink {
 // span more values than there are pairs), so the cost is a few passes over
 // the table.
 std::vector<NetworkLink> MinimumSpanningNetwork(const int* distance, int count);
-
-// A run of neighbouring columns taken from a row: columns from .. from +
-// length - 1 go to places to .. to + length - 1.
-struct ColumnRun {
-    int from, to, length;
-};
-
-// The runs of an increasing, non-empty list of columns (*numRuns of them,
-// from AllocateCharVector).
-ColumnRun* ColumnRuns(const int* columns, int count, int* numRuns);
-
-// Copies the runs' columns of row into out, a run at a time, so that a list
-// of mostly neighbouring columns is copied at memory speed and a sparse one
-// costs a byte a column.
-void GatherColumns(const char* row, const ColumnRun* runs, int numRuns, char* out);
 
 #endif

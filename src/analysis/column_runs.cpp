@@ -1,5 +1,5 @@
 // Copying chosen columns out of rows, a run of neighbouring columns at a time.
-#include "analysis/analysis.h"
+#include "analysis/column_runs.h"
 #include "run/run.h"
 
 #include <cstring>

@@ -18,8 +18,7 @@
 // The default build runs on any x86-64: the loops are compiled for AVX2, for
 // POPCNT and plain, and the CPU picks one at run time.
 #include "analysis/distance_kernel.h"
-#include "analysis/analysis.h"
-#include "input/input.h"
+#include "analysis/code_roles.h"
 #include "run/run.h"
 
 #include <algorithm>
@@ -31,10 +30,6 @@
 #include <immintrin.h>
 #define TARVELLO_X86 1
 #endif
-
-unsigned CodeBits(unsigned char code) {
-    return ((code >> 1) & 1u) | (((code >> 2) & 1u) << 1) | (((code >> 5) & 1u) << 2);
-}
 
 KernelVersion BestKernelVersion() {
 #ifdef TARVELLO_X86
@@ -55,6 +50,9 @@ namespace {
 
 // ------------------------------------------------------------------ packing
 
+// The shifts that take a plane's ASCII bit to the top of its byte.
+constexpr int TO_TOP_BIT[3] = {7 - PLANE_ASCII_BIT[0], 7 - PLANE_ASCII_BIT[1], 7 - PLANE_ASCII_BIT[2]};
+
 // Packs up to 64 codes into word q of the three planes of a block.
 void PackWord(const unsigned char* codes, int count, uint64_t* block, int q) {
     uint64_t p0 = 0, p1 = 0, p2 = 0;
@@ -63,9 +61,9 @@ void PackWord(const unsigned char* codes, int count, uint64_t* block, int q) {
     // After the shift the top bit of each byte is the wanted bit of its code.
     for (; b + 16 <= count; b += 16) {
         __m128i v = _mm_loadu_si128((const __m128i*)(codes + b));
-        p0 |= (uint64_t)(unsigned)_mm_movemask_epi8(_mm_slli_epi16(v, 6)) << b;
-        p1 |= (uint64_t)(unsigned)_mm_movemask_epi8(_mm_slli_epi16(v, 5)) << b;
-        p2 |= (uint64_t)(unsigned)_mm_movemask_epi8(_mm_slli_epi16(v, 2)) << b;
+        p0 |= (uint64_t)(unsigned)_mm_movemask_epi8(_mm_slli_epi16(v, TO_TOP_BIT[0])) << b;
+        p1 |= (uint64_t)(unsigned)_mm_movemask_epi8(_mm_slli_epi16(v, TO_TOP_BIT[1])) << b;
+        p2 |= (uint64_t)(unsigned)_mm_movemask_epi8(_mm_slli_epi16(v, TO_TOP_BIT[2])) << b;
     }
 #endif
     for (; b < count; b++) {
@@ -98,12 +96,12 @@ __attribute__((target("avx2"))) void PackRowAvx2(const unsigned char* codes, int
         __m256i high = _mm256_loadu_si256((const __m256i*)(codes + w * 64 + 32));
         uint64_t* block = row + (w / 4) * BLOCK_WORDS;
         int q = w % 4;
-        block[q] = (uint64_t)(unsigned)_mm256_movemask_epi8(_mm256_slli_epi16(low, 6)) |
-                   (uint64_t)(unsigned)_mm256_movemask_epi8(_mm256_slli_epi16(high, 6)) << 32;
-        block[4 + q] = (uint64_t)(unsigned)_mm256_movemask_epi8(_mm256_slli_epi16(low, 5)) |
-                       (uint64_t)(unsigned)_mm256_movemask_epi8(_mm256_slli_epi16(high, 5)) << 32;
-        block[8 + q] = (uint64_t)(unsigned)_mm256_movemask_epi8(_mm256_slli_epi16(low, 2)) |
-                       (uint64_t)(unsigned)_mm256_movemask_epi8(_mm256_slli_epi16(high, 2)) << 32;
+        block[q] = (uint64_t)(unsigned)_mm256_movemask_epi8(_mm256_slli_epi16(low, TO_TOP_BIT[0])) |
+                   (uint64_t)(unsigned)_mm256_movemask_epi8(_mm256_slli_epi16(high, TO_TOP_BIT[0])) << 32;
+        block[4 + q] = (uint64_t)(unsigned)_mm256_movemask_epi8(_mm256_slli_epi16(low, TO_TOP_BIT[1])) |
+                       (uint64_t)(unsigned)_mm256_movemask_epi8(_mm256_slli_epi16(high, TO_TOP_BIT[1])) << 32;
+        block[8 + q] = (uint64_t)(unsigned)_mm256_movemask_epi8(_mm256_slli_epi16(low, TO_TOP_BIT[2])) |
+                       (uint64_t)(unsigned)_mm256_movemask_epi8(_mm256_slli_epi16(high, TO_TOP_BIT[2])) << 32;
     }
     for (; w < blocks * 4; w++) {
         int count = numColumns - w * 64;
@@ -151,6 +149,27 @@ void PackColumnsInto(PackedRows* packed, const char* const* codes, int firstColu
     }
 }
 
+// A hash of count bytes, for finding equal rows.
+uint64_t HashBytes(const void* bytes, long long count) {
+    // Four independent lanes of eight bytes, so that the multiplications
+    // overlap.
+    const unsigned char* p = (const unsigned char*)bytes;
+    const uint64_t K = 0x9E3779B97F4A7C15ull;
+    uint64_t lane[4] = {1, 2, 3, (uint64_t)count};
+    long long at = 0;
+    for (; at + 32 <= count; at += 32) {
+        for (int l = 0; l < 4; l++) {
+            uint64_t word;
+            memcpy(&word, p + at + 8 * l, 8);
+            lane[l] = (lane[l] ^ word) * K;
+        }
+    }
+    for (; at < count; at++) lane[0] = (lane[0] ^ p[at]) * K;
+    uint64_t h = lane[0] ^ (lane[1] << 17 | lane[1] >> 47) ^ (lane[2] << 31 | lane[2] >> 33) ^
+                 (lane[3] << 47 | lane[3] >> 17);
+    return h ^ (h >> 29);
+}
+
 // Open addressing over 64-bit keys, for finding equal rows.
 struct KeyTable {
     std::vector<uint64_t> keys;
@@ -172,26 +191,6 @@ size_t FindKey(const KeyTable* table, uint64_t key) {
 }
 
 }  // namespace
-
-uint64_t HashBytes(const void* bytes, long long count) {
-    // Four independent lanes of eight bytes, so that the multiplications
-    // overlap.
-    const unsigned char* p = (const unsigned char*)bytes;
-    const uint64_t K = 0x9E3779B97F4A7C15ull;
-    uint64_t lane[4] = {1, 2, 3, (uint64_t)count};
-    long long at = 0;
-    for (; at + 32 <= count; at += 32) {
-        for (int l = 0; l < 4; l++) {
-            uint64_t word;
-            memcpy(&word, p + at + 8 * l, 8);
-            lane[l] = (lane[l] ^ word) * K;
-        }
-    }
-    for (; at < count; at++) lane[0] = (lane[0] ^ p[at]) * K;
-    uint64_t h = lane[0] ^ (lane[1] << 17 | lane[1] >> 47) ^ (lane[2] << 31 | lane[2] >> 33) ^
-                 (lane[3] << 47 | lane[3] >> 17);
-    return h ^ (h >> 29);
-}
 
 int ClassesOfEqualRows(const char* const* codes, int count, int length, const int* group, int* rowClass) {
     // Equal rows have equal starts: a row whose start (and group) no other
@@ -263,11 +262,9 @@ namespace {
 //   COUNT_PLAIN: the plainly differing columns (D - M).
 enum Kind { ANY_PLAIN, COUNT_DIFFERING, COUNT_PLAIN };
 
-// The missing-data columns of a row: ? (planes 2 and 0) when gaps are a
-// fifth state, - and ? (plane 2) when they are missing data.
-template <int GAPS, typename Word>
-inline Word MaskOf(Word plane0, Word plane2) {
-    return GAPS ? (plane2 & plane0) : plane2;
+// The count that is the distance under the settings (code_roles.h).
+inline Kind DistanceCount(int countMissing) {
+    return MissingDataCounts(countMissing) ? COUNT_DIFFERING : COUNT_PLAIN;
 }
 
 // The state of a pair (i, j), i < j, in cell [j][i] until it is settled;
@@ -282,27 +279,37 @@ struct Rule {
     bool counting;  // limit above 0: the pairs need their counts
 };
 
-// The state of a pair after its first blocks, with remaining columns still
-// to compare: PAIR_OPEN (and PAIR_PLAIN_SEEN once a plain difference was
-// met) while a question is open, else the decision. The count is D when
-// missing data is counted, else D - M; it only grows, by remaining columns
-// at most, and D - M is above 0 exactly when a plain difference was met.
+// What the count of a pair's first blocks tells, with remaining columns
+// still to compare. The count is the distance's (DistanceCount); it only
+// grows, by remaining columns at most, and D - M is above 0 exactly when a
+// plain difference was met.
+inline bool SideKnown(const Rule& rule, int counted, int remaining) {
+    return counted > rule.limit || counted + remaining <= rule.limit;
+}
+
+inline bool PlainKnown(const Rule& rule, int counted, bool plainSeen) {
+    return plainSeen || (!MissingDataCounts(rule.countMissing) && counted > 0);
+}
+
+// The state of a pair after its first blocks: PAIR_OPEN (and
+// PAIR_PLAIN_SEEN once a plain difference was met) while a question is
+// open, else the decision.
 inline unsigned char PairState(const Rule& rule, int counted, bool plainSeen, int remaining) {
     if (remaining < 0) remaining = 0;
     if (!rule.counting) {
         // A plain difference puts the pair beyond any limit of 0 or less
         // and makes it no missing-data pair. Without one, every difference
-        // of two distinct rows is missing data, and its distance is 0 only
-        // when missing data is not counted.
+        // of two distinct rows is missing data: the distance is above 0
+        // when missing data is counted, else 0.
         if (plainSeen) return 0;
         if (remaining > 0) return PAIR_OPEN;
-        return (unsigned char)(PAIR_ONLY_MISSING | (rule.countMissing == 0 && rule.limit >= 0 ? PAIR_WITHIN_LIMIT : 0));
+        if (MissingDataCounts(rule.countMissing)) return PAIR_ONLY_MISSING;
+        return DecisionOf(0, rule.limit, true);
     }
-    const bool plain = plainSeen || (rule.countMissing == 0 && counted > 0);
-    const bool sideKnown = counted > rule.limit || counted + remaining <= rule.limit;
-    if (!sideKnown || !(plain || remaining == 0))
+    const bool plain = PlainKnown(rule, counted, plainSeen);
+    if (!SideKnown(rule, counted, remaining) || !(plain || remaining == 0))
         return (unsigned char)(PAIR_OPEN | (plainSeen ? PAIR_PLAIN_SEEN : 0));
-    return (unsigned char)((counted + remaining <= rule.limit ? PAIR_WITHIN_LIMIT : 0) | (plain ? 0 : PAIR_ONLY_MISSING));
+    return DecisionOf(counted + remaining, rule.limit, !plain);
 }
 
 // The early pass: pairs (i, j) of a row j, each on its own, through
@@ -341,7 +348,10 @@ inline __attribute__((always_inline)) int EarlyPassWords(const EarlyPass* e) {
             uint64_t plain = 0;
             for (int q = 0; q < 4; q++) {
                 uint64_t differ = (ak[q] ^ bk[q]) | (ak[4 + q] ^ bk[4 + q]) | (ak[8 + q] ^ bk[8 + q]);
-                uint64_t plainBits = differ & ~(MaskOf<GAPS>(ak[q], ak[8 + q]) | MaskOf<GAPS>(bk[q], bk[8 + q]));
+                uint64_t missingA, missingB;
+                MissingColumns<GAPS>(ak[q], ak[8 + q], &missingA);
+                MissingColumns<GAPS>(bk[q], bk[8 + q], &missingB);
+                uint64_t plainBits = differ & ~(missingA | missingB);
                 plain |= plainBits;
                 if (KIND == COUNT_DIFFERING) counted += __builtin_popcountll(differ);
                 if (KIND == COUNT_PLAIN) counted += __builtin_popcountll(plainBits);
@@ -380,12 +390,15 @@ inline __attribute__((always_inline)) void SpanWords(Span* s) {
         const uint64_t* b = s->rowJ + (size_t)k * BLOCK_WORDS;
         for (int q = 0; q < 4; q++) {
             uint64_t b0 = b[q], b1 = b[4 + q], b2 = b[8 + q];
-            uint64_t maskB = MaskOf<GAPS>(b0, b2);
+            uint64_t missingB;
+            MissingColumns<GAPS>(b0, b2, &missingB);
             for (int r = 0; r < ROWS; r++) {
                 const uint64_t* a = s->rowI[r] + (size_t)k * BLOCK_WORDS;
                 uint64_t a0 = a[q], a1 = a[4 + q], a2 = a[8 + q];
                 uint64_t differ = (a0 ^ b0) | (a1 ^ b1) | (a2 ^ b2);
-                uint64_t plainBits = differ & ~(MaskOf<GAPS>(a0, a2) | maskB);
+                uint64_t missingA;
+                MissingColumns<GAPS>(a0, a2, &missingA);
+                uint64_t plainBits = differ & ~(missingA | missingB);
                 if (KIND == ANY_PLAIN) plain[r] |= plainBits;
                 if (KIND == COUNT_DIFFERING) counted[r] += (uint64_t)__builtin_popcountll(differ);
                 if (KIND == COUNT_PLAIN) counted[r] += (uint64_t)__builtin_popcountll(plainBits);
@@ -403,45 +416,44 @@ inline __attribute__((always_inline)) void SpanWords(Span* s) {
     }
 }
 
-// One instance for each row count, kind and gap setting.
-template <template <int, int, int> class Runner, int KIND, int GAPS>
-void RunSpanRows(Span* s) {
-    switch (s->rows) {
-        case 1: Runner<1, KIND, GAPS>::Run(s); break;
-        case 2: Runner<2, KIND, GAPS>::Run(s); break;
-        case 3: Runner<3, KIND, GAPS>::Run(s); break;
-        default: Runner<4, KIND, GAPS>::Run(s); break;
+// One instance for each kind and gap setting: Runner<KIND, GAPS>::Run(job)
+// with the job's.
+template <template <int, int> class Runner, typename Job>
+auto RunByKind(Job* job) -> decltype(Runner<ANY_PLAIN, 0>::Run(job)) {
+    if (job->gapsAsFifthState) {
+        if (job->kind == ANY_PLAIN) return Runner<ANY_PLAIN, 1>::Run(job);
+        if (job->kind == COUNT_DIFFERING) return Runner<COUNT_DIFFERING, 1>::Run(job);
+        return Runner<COUNT_PLAIN, 1>::Run(job);
     }
+    if (job->kind == ANY_PLAIN) return Runner<ANY_PLAIN, 0>::Run(job);
+    if (job->kind == COUNT_DIFFERING) return Runner<COUNT_DIFFERING, 0>::Run(job);
+    return Runner<COUNT_PLAIN, 0>::Run(job);
 }
 
-template <template <int, int, int> class Runner, int GAPS>
-void RunSpanKinds(Span* s) {
-    if (s->kind == ANY_PLAIN)
-        RunSpanRows<Runner, ANY_PLAIN, GAPS>(s);
-    else if (s->kind == COUNT_DIFFERING)
-        RunSpanRows<Runner, COUNT_DIFFERING, GAPS>(s);
-    else
-        RunSpanRows<Runner, COUNT_PLAIN, GAPS>(s);
-}
+// And for a span, one for each row count too.
+template <template <int, int, int> class Runner>
+struct SpanRows {
+    template <int KIND, int GAPS>
+    struct Of {
+        static void Run(Span* s) {
+            switch (s->rows) {
+                case 1: Runner<1, KIND, GAPS>::Run(s); break;
+                case 2: Runner<2, KIND, GAPS>::Run(s); break;
+                case 3: Runner<3, KIND, GAPS>::Run(s); break;
+                default: Runner<4, KIND, GAPS>::Run(s); break;
+            }
+        }
+    };
+};
 
 template <template <int, int, int> class Runner>
 void RunSpan(Span* s) {
-    if (s->gapsAsFifthState)
-        RunSpanKinds<Runner, 1>(s);
-    else
-        RunSpanKinds<Runner, 0>(s);
+    RunByKind<SpanRows<Runner>::template Of>(s);
 }
 
 template <template <int, int> class Runner>
 int RunEarlyPass(const EarlyPass* e) {
-    if (e->gapsAsFifthState) {
-        if (e->kind == ANY_PLAIN) return Runner<ANY_PLAIN, 1>::Run(e);
-        if (e->kind == COUNT_DIFFERING) return Runner<COUNT_DIFFERING, 1>::Run(e);
-        return Runner<COUNT_PLAIN, 1>::Run(e);
-    }
-    if (e->kind == ANY_PLAIN) return Runner<ANY_PLAIN, 0>::Run(e);
-    if (e->kind == COUNT_DIFFERING) return Runner<COUNT_DIFFERING, 0>::Run(e);
-    return Runner<COUNT_PLAIN, 0>::Run(e);
+    return RunByKind<Runner>(e);
 }
 
 template <int ROWS, int KIND, int GAPS>
@@ -506,9 +518,10 @@ struct Avx2EarlyPass {
                         _mm256_or_si256(_mm256_xor_si256(a0, b0),
                                         _mm256_xor_si256(_mm256_load_si256(ak + 1), _mm256_load_si256(bk + 1))),
                         _mm256_xor_si256(a2, b2));
-                    __m256i mask = GAPS ? _mm256_or_si256(_mm256_and_si256(a2, a0), _mm256_and_si256(b2, b0))
-                                        : _mm256_or_si256(a2, b2);
-                    __m256i plainBits = _mm256_andnot_si256(mask, differ);
+                    __m256i missingA, missingB;
+                    MissingColumns<GAPS>(a0, a2, &missingA);
+                    MissingColumns<GAPS>(b0, b2, &missingB);
+                    __m256i plainBits = _mm256_andnot_si256(_mm256_or_si256(missingA, missingB), differ);
                     plain = _mm256_or_si256(plain, plainBits);
                     if (KIND != ANY_PLAIN)
                         bytes = _mm256_add_epi8(bytes, ByteCounts(KIND == COUNT_DIFFERING ? differ : plainBits));
@@ -542,7 +555,8 @@ struct Avx2Span {
         for (int k = s->fromBlock; k < s->toBlock; k++) {
             const __m256i* b = (const __m256i*)(s->rowJ + (size_t)k * BLOCK_WORDS);
             __m256i b0 = _mm256_load_si256(b), b1 = _mm256_load_si256(b + 1), b2 = _mm256_load_si256(b + 2);
-            __m256i maskB = GAPS ? _mm256_and_si256(b2, b0) : b2;
+            __m256i missingB;
+            MissingColumns<GAPS>(b0, b2, &missingB);
             for (int r = 0; r < ROWS; r++) {
                 const __m256i* a = (const __m256i*)(s->rowI[r] + (size_t)k * BLOCK_WORDS);
                 __m256i a0 = _mm256_load_si256(a), a1 = _mm256_load_si256(a + 1), a2 = _mm256_load_si256(a + 2);
@@ -552,8 +566,9 @@ struct Avx2Span {
                     bytes[r] = _mm256_add_epi8(bytes[r], ByteCounts(differ));
                     continue;
                 }
-                __m256i mask = _mm256_or_si256(GAPS ? _mm256_and_si256(a2, a0) : a2, maskB);
-                __m256i plainBits = _mm256_andnot_si256(mask, differ);
+                __m256i missingA;
+                MissingColumns<GAPS>(a0, a2, &missingA);
+                __m256i plainBits = _mm256_andnot_si256(_mm256_or_si256(missingA, missingB), differ);
                 if (KIND == ANY_PLAIN) plain[r] = _mm256_or_si256(plain[r], plainBits);
                 if (KIND == COUNT_PLAIN) bytes[r] = _mm256_add_epi8(bytes[r], ByteCounts(plainBits));
             }
@@ -650,7 +665,7 @@ void RunGroup(Decider* d, const PackedRows* slab, int firstBlock, int j, const i
     counting.gapsAsFifthState = searching.gapsAsFifthState = d->gapsAsFifthState;
     counting.fromBlock = searching.fromBlock = 0;
     counting.toBlock = searching.toBlock = slab->blocks;
-    counting.kind = d->rule.countMissing == 1 ? COUNT_DIFFERING : COUNT_PLAIN;
+    counting.kind = DistanceCount(d->rule.countMissing);
     searching.kind = ANY_PLAIN;
     counting.rows = searching.rows = 0;
     int countedRow[GROUP_ROWS], searchedRow[GROUP_ROWS];
@@ -661,14 +676,14 @@ void RunGroup(Decider* d, const PackedRows* slab, int firstBlock, int j, const i
         bool sideKnown = false;
         if (d->rule.counting) {
             const int counted = d->counts[TriangleIndex(i, j)];
-            sideKnown = counted > d->rule.limit || counted + remaining <= d->rule.limit;
-            plainKnown = plainKnown || (d->rule.countMissing == 0 && counted > 0);
+            sideKnown = SideKnown(d->rule, counted, remaining);
+            plainKnown = PlainKnown(d->rule, counted, plainKnown);
         }
         if (d->rule.counting && !sideKnown) {
             countedRow[counting.rows] = i;
             counting.rowI[counting.rows++] = row;
         }
-        if (!plainKnown && (!d->rule.counting || sideKnown || d->rule.countMissing == 1)) {
+        if (!plainKnown && (!d->rule.counting || sideKnown || MissingDataCounts(d->rule.countMissing))) {
             searchedRow[searching.rows] = i;
             searching.rowI[searching.rows++] = row;
         }
@@ -740,8 +755,7 @@ void DecidePairs(const char* const* codes, int count, int numColumns, int gapsAs
     early.columns = numColumns;
     early.gapsAsFifthState = gapsAsFifthState;
     early.rule = d.rule;
-    early.kind = !d.rule.counting || numColumns <= connectionLimit ? ANY_PLAIN
-                                                                  : (countMissing == 1 ? COUNT_DIFFERING : COUNT_PLAIN);
+    early.kind = !d.rule.counting || numColumns <= connectionLimit ? ANY_PLAIN : DistanceCount(countMissing);
     for (int tile = 0; tile < n; tile += EARLY_TILE_ROWS) {
         early.iFrom = tile;
         for (int j = tile + 1; j < n; j++) {
@@ -786,7 +800,7 @@ void DecidePairs(const char* const* codes, int count, int numColumns, int gapsAs
         for (int i0 = 0; i0 <= j0; i0 += SQUARE)
             for (int j = j0; j < j0 + SQUARE && j < n; j++)
                 for (int i = i0; i < i0 + SQUARE && i < j; i++) d.cells[(size_t)i * n + j] = d.cells[(size_t)j * n + i];
-    for (int i = 0; i < n; i++) d.cells[(size_t)i * n + i] = connectionLimit >= 0 ? PAIR_WITHIN_LIMIT : 0;
+    for (int i = 0; i < n; i++) d.cells[(size_t)i * n + i] = DecisionOf(0, connectionLimit, false);
     free(d.counts);
     free(d.openInRow);
 }
@@ -799,7 +813,7 @@ void CountPairs(const char* const* codes, int count, int numColumns, int gapsAsF
     const long long stride = (long long)slab.blocks * BLOCK_WORDS;
     Span s;
     s.gapsAsFifthState = gapsAsFifthState;
-    s.kind = countMissing == 1 ? COUNT_DIFFERING : COUNT_PLAIN;
+    s.kind = DistanceCount(countMissing);
     for (int firstColumn = 0; firstColumn < numColumns; firstColumn += SLAB_BLOCKS * BLOCK_COLUMNS) {
         int columns = numColumns - firstColumn < SLAB_BLOCKS * BLOCK_COLUMNS ? numColumns - firstColumn
                                                                              : SLAB_BLOCKS * BLOCK_COLUMNS;

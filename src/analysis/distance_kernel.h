@@ -1,24 +1,16 @@
 // The packed distance kernel, private to the analysis and its tests.
 //
-// Rows are packed over the compared columns into three bit planes, 64
-// columns a word. A code's three bits are bits 1, 2 and 5 of its ASCII
-// byte: A 000, C 100, G 110, T 010, - 011, ? 111 (planes 0, 1, 2). The six
-// codes are distinct, so two rows differ in a column exactly when one of the
-// planes differs there.
-//
-// For a pair, D is the number of differing columns and M the number of
-// those that count as missing data: one side ? when gaps are a fifth state,
-// either side - or ? when they are not. Then distance is D when countMissing
-// is 1 and D - M when it is 0, and missDistance is M.
+// Rows are packed over the compared columns into the three bit planes of
+// code_roles.h, 64 columns a word. The six codes are distinct there, so two
+// rows differ in a column exactly when one of the planes differs; the
+// missing-data columns come from MissingColumns. Of the counts of
+// code_roles.h the kernel takes D or D - M, whichever is the distance.
 #ifndef TARVELLO_DISTANCE_KERNEL_H
 #define TARVELLO_DISTANCE_KERNEL_H
 
 #include "analysis/analysis.h"
 
 #include <cstdint>
-
-
-unsigned CodeBits(unsigned char code);
 
 // The kernel is compiled for AVX2, for POPCNT and plain; the best one the
 // CPU runs is taken at load time. UseKernelVersion takes another (the best
@@ -53,17 +45,16 @@ PackedRows PackRows(const char* const* codes, int rowCount, int numColumns);
 
 void FreePackedRows(PackedRows* packed);
 
-// A hash of count bytes, for finding equal rows.
-uint64_t HashBytes(const void* bytes, long long count);
-
 // Sorts rows of length codes into classes of equal rows, numbered from 0
 // in the order of first appearance: rows t and u share a class when their
 // codes are equal and, with groups, group[t] == group[u]. Sets rowClass
 // (count entries) and returns the number of classes.
 int ClassesOfEqualRows(const char* const* codes, int count, int length, const int* group, int* rowClass);
 
-// The decision for a pair of rows is a byte of the bits PAIR_WITHIN_LIMIT
-// and PAIR_ONLY_MISSING (analysis.h).
+// The decision for a pair of rows (analysis.h) at the given distance.
+inline unsigned char DecisionOf(int distance, int connectionLimit, bool onlyMissing) {
+    return (unsigned char)((distance <= connectionLimit ? PAIR_WITHIN_LIMIT : 0) | (onlyMissing ? PAIR_ONLY_MISSING : 0));
+}
 
 // Fills decisions (count x count bytes, symmetric) for every pair of rows
 // of numColumns codes, which must be distinct rows; the diagonal gets the

@@ -1,19 +1,17 @@
 // Pairwise decisions.
 //
 // The kernel compares the rows of the reduced alignment (the variable
-// sites), which is enough under every setting. A column that is not variable
-// holds at most one code that takes part, so its differences all involve a
-// code that does not: ? (not taking part only when missing data is not
-// counted) or - (only under -g -m). Such a difference is missing data and
-// counts towards distance only when countMissing is 1; but then every code
-// takes part and every non-constant column is variable. So the variable
-// sites give every distance, and every plain difference, exactly.
+// sites), which is enough under every setting: the other columns add to no
+// distance and hold no plain difference (code_roles.h).
 //
-// Only whether two rows differ at all can lie outside them, when
-// countMissing is 0: rows equal at the variable sites are then told apart by
-// their whole rows, and a pair of them differs only by missing data when the
-// rows differ.
+// Only whether two rows differ at all can lie outside them: rows equal at
+// the variable sites may still differ by missing data elsewhere when
+// countMissing is 0 (with it 1 every code takes part and every column
+// where rows differ is variable). Such rows are then told apart by their
+// whole rows, and a pair of them differs only by missing data when the rows
+// differ.
 #include "analysis/analysis.h"
+#include "analysis/code_roles.h"
 #include "analysis/distance_kernel.h"
 #include "input/input.h"
 #include "run/run.h"
@@ -44,7 +42,7 @@ void ComputeDistances() {
 
     int* rowClass = AllocateIntVector(ntaxa, "rowClass");
     int classes = reducedCount;
-    if (run.settings.countMissing == 0) {
+    if (!MissingDataCounts(run.settings.countMissing)) {
         const std::vector<const char*> whole = RowsOf(run.alignment, ntaxa);
         classes = ClassesOfEqualRows(whole.data(), ntaxa, run.nsites, reducedClass.data(), rowClass);
     } else {
@@ -64,7 +62,7 @@ void ComputeDistances() {
         for (int t = 0; t < ntaxa; t++) reducedOf[(size_t)rowClass[t]] = reducedClass[(size_t)t];
         // Rows equal at the variable sites are at distance 0 (missing data
         // is not counted), and differ only by missing data when they differ.
-        const unsigned char sameReduced = (unsigned char)(PAIR_ONLY_MISSING | (limit >= 0 ? PAIR_WITHIN_LIMIT : 0));
+        const unsigned char sameReduced = DecisionOf(0, limit, true);
         for (int a = 0; a < classes; a++) {
             const int ra = reducedOf[(size_t)a];
             const unsigned char* from = reducedDecisions + (size_t)ra * reducedCount;

@@ -1,6 +1,5 @@
 // Haplotype collapsing: one greedy pass in input order.
 #include "analysis/analysis.h"
-#include "analysis/distance_kernel.h"
 #include "run/run.h"
 
 void FindHaplotypes() {
@@ -11,11 +10,8 @@ void FindHaplotypes() {
 
     int numHaplotypes = 0;
     for (int i = 0; i < ntaxa; i++) {
-        // The slot of the haplotype that i opens if it is a representative;
-        // the 1 counts i itself.
-        hapFreq[numHaplotypes] = 1;
         if (uniqueSeq[i] != 1) continue;
-        numHaplotypes++;
+        hapFreq[numHaplotypes++] = 1;  // i itself
         // A later sequence within the limit is counted even when an earlier
         // haplotype has already taken it.
         for (int j = i + 1; j < ntaxa; j++) {

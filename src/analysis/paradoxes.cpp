@@ -1,7 +1,6 @@
 // Collapsing-paradox warnings: pairs of sequences that differ, but only by
 // missing data.
 #include "analysis/analysis.h"
-#include "analysis/distance_kernel.h"
 #include "run/run.h"
 
 #include <cstdlib>

@@ -1,6 +1,8 @@
 // Variable sites under the gap and missing-data settings, and the alignment
 // reduced to them.
 #include "analysis/analysis.h"
+#include "analysis/code_roles.h"
+#include "analysis/column_runs.h"
 #include "input/input.h"
 #include "run/run.h"
 
@@ -9,25 +11,26 @@
 
 namespace {
 
-// Fills the reduced rows, one block of ntaxa rows of places codes: a row
-// listed with the sites where it may differ from the first row starts
-// from the first row's reduced codes and takes its own only there; any
-// other row has its columns copied, a run of neighbouring columns at a time.
-void GatherReducedRows(const SequenceRecord* alignment, SequenceRecord* varAlignment, const int* position,
-                       int places) {
+// Fills the reduced rows, one block of ntaxa rows of numVariableSites codes
+// (place p of a reduced row holds site variableSites[p]): a row listed with
+// the sites where it may differ from the first row starts from the first
+// row's reduced codes and takes its own only there; any other row has its
+// columns copied, a run of neighbouring columns at a time.
+void GatherReducedRows(const SequenceRecord* alignment, SequenceRecord* varAlignment, const int* variableSites,
+                       int numVariableSites) {
     const int ntaxa = alignment->ntaxa;
     const int nsites = alignment->nsites;
-    char* block = AllocateCharVector((long long)ntaxa * places, "varAlignment.site");
-    for (int s = 0; s < ntaxa; s++) varAlignment[s].site = block + (size_t)s * (size_t)places;
+    char* block = AllocateCharVector((long long)ntaxa * numVariableSites, "varAlignment.site");
+    for (int s = 0; s < ntaxa; s++) varAlignment[s].site = block + (size_t)s * (size_t)numVariableSites;
 
     int numRuns = 0;
-    ColumnRun* runs = ColumnRuns(position, places, &numRuns);
+    ColumnRun* runs = ColumnRuns(variableSites, numVariableSites, &numRuns);
     const RowDifferences* lists = alignment->differences;
     int* placeOf = nullptr;  // the place of each variable site, -1 for the others
     if (lists != nullptr) {
         placeOf = AllocateIntVector(nsites, "placeOf");
         for (int k = 0; k < nsites; k++) placeOf[k] = -1;
-        for (int p = 0; p < places; p++) placeOf[position[p]] = p;
+        for (int p = 0; p < numVariableSites; p++) placeOf[variableSites[p]] = p;
     }
     GatherColumns(alignment[0].site, runs, numRuns, varAlignment[0].site);
     for (int s = 1; s < ntaxa; s++) {
@@ -36,7 +39,7 @@ void GatherReducedRows(const SequenceRecord* alignment, SequenceRecord* varAlign
             GatherColumns(alignment[s].site, runs, numRuns, out);
             continue;
         }
-        memcpy(out, varAlignment[0].site, (size_t)places);
+        memcpy(out, varAlignment[0].site, (size_t)numVariableSites);
         const int* sites = lists->sites + lists->begin[s];
         const char* row = alignment[s].site;
         for (int d = 0; d < lists->length[s]; d++) {
@@ -55,39 +58,40 @@ SequenceRecord* GetVariableSites(SequenceRecord* alignment, int gapsAsFifthState
     const int nsites = alignment->nsites;
 
     SequenceRecord* varAlignment = AllocateAlignment(ntaxa, nsites, "varAlignment");
-    int* position = AllocateIntVector(nsites, "site");
+    // "site" is the label users see if this allocation fails.
+    int* variableSites = AllocateIntVector(nsites, "site");
     run.isVariableSite = AllocateIntVector(nsites, "isVariableSite");
     int* isVariableSite = run.isVariableSite;
 
     // A site is variable when its column holds two different codes that take
-    // part: of the column's code set (collected while reading) keep the codes
-    // that take part (A C G T always, - and ? by the settings).
+    // part (code_roles.h): of the column's code set, collected while
+    // reading, keep those.
     const unsigned char* sets = alignment->codeSets;
-    unsigned takingPart = SITE_HAS_A | SITE_HAS_C | SITE_HAS_G | SITE_HAS_T;
-    if (gapsAsFifthState == 1 || countMissing == 1) takingPart |= SITE_HAS_GAP;
-    if (countMissing == 1) takingPart |= SITE_HAS_MISSING;
+    const unsigned takingPart = TakingPartCodeSet(gapsAsFifthState, countMissing);
     for (int k = 0; k < nsites; k++) {
         unsigned set = sets[k] & takingPart;
         isVariableSite[k] = (set & (set - 1)) != 0;  // two codes or more
     }
 
-    int places = 0;
+    int numVariableSites = 0;
     for (int k = 0; k < nsites; k++) {
         if (isVariableSite[k] != 1) continue;
-        if (alignment->isGapped[k] == 1) varAlignment->isGapped[places] = 1;
-        if (alignment->isMissing[k] == 1) varAlignment->isMissing[places] = 1;
-        if (alignment->isAmbiguous[k] == 1) varAlignment->isAmbiguous[places] = 1;
-        position[places++] = k;
+        // The site flags are part of the record; no stage reads them.
+        if (alignment->isGapped[k] == 1) varAlignment->isGapped[numVariableSites] = 1;
+        if (alignment->isMissing[k] == 1) varAlignment->isMissing[numVariableSites] = 1;
+        if (alignment->isAmbiguous[k] == 1) varAlignment->isAmbiguous[numVariableSites] = 1;
+        variableSites[numVariableSites++] = k;
     }
-    for (int s = 0; s < ntaxa && places > 0; s++) memcpy(varAlignment[s].name, alignment[s].name, NAME_SIZE);
-    if (places == nsites) {
+    for (int s = 0; s < ntaxa && numVariableSites > 0; s++) memcpy(varAlignment[s].name, alignment[s].name, NAME_SIZE);
+    if (numVariableSites == nsites) {
         // Every site is variable: the reduced rows are the rows themselves.
         for (int s = 0; s < ntaxa; s++) varAlignment[s].site = alignment[s].site;
-    } else if (places > 0) {
-        GatherReducedRows(alignment, varAlignment, position, places);
+    } else if (numVariableSites > 0) {
+        GatherReducedRows(alignment, varAlignment, variableSites, numVariableSites);
     }
 
+    free(variableSites);
     varAlignment->ntaxa = ntaxa;
-    varAlignment->nsites = places;
+    varAlignment->nsites = numVariableSites;
     return varAlignment;
 }

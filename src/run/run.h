@@ -61,14 +61,14 @@ struct RunState {
 
     // ComputeDistances: equal rows share a class, numbered from 0 in the
     // order of first appearance; a byte of decisions for every pair of
-    // classes (analysis/distance_kernel.h). Read through IsHaplotypeMember
+    // classes (analysis/analysis.h). Read through IsHaplotypeMember
     // and DiffersOnlyByMissingData.
     int* rowClass;                 // ntaxa entries
     int numRowClasses;
     unsigned char* pairDecisions;  // numRowClasses x numRowClasses
 
     int* uniqueSeq;     // FindHaplotypes: 1 = represents a haplotype
-    int* hapFreq;       // FindHaplotypes: MAX_TAXA slots
+    int* hapFreq;       // FindHaplotypes: MAX_TAXA slots, the first numHaplotypes used
     int numHaplotypes;  // FindHaplotypes
 
     int hasWarnings;  // driver (0), CheckParadoxes

@@ -3,6 +3,7 @@
 // six codes, at widths around the blocks and slabs of the kernel, under the
 // four settings and limits on both sides of the pairs' distances.
 #include "analysis/analysis.h"
+#include "analysis/code_roles.h"
 #include "analysis/distance_kernel.h"
 #include "input/input.h"
 #include "plain_distances.h"

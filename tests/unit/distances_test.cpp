@@ -11,15 +11,6 @@ namespace {
 
 const char CODES[] = "ACGT-?";
 
-enum PairKind { SAME, NUCLEOTIDE, GAP, MISSING };
-
-PairKind KindOf(char a, char b) {
-    if (a == b) return SAME;
-    if (a == '?' || b == '?') return MISSING;  // ? against - too
-    if (a == '-' || b == '-') return GAP;
-    return NUCLEOTIDE;
-}
-
 struct Setting {
     int gapsAsFifthState;
     int countMissing;
@@ -31,25 +22,32 @@ struct Cell {
     int missDistance;
 };
 
-// EXPECTED[kind][setting], settings in the order of SETTINGS.
-const Cell EXPECTED[4][4] = {
-    /* SAME       */ {{0, 0}, {0, 0}, {0, 0}, {0, 0}},
-    /* NUCLEOTIDE */ {{1, 0}, {1, 0}, {1, 0}, {1, 0}},
-    /* GAP        */ {{1, 0}, {1, 0}, {1, 1}, {0, 1}},
-    /* MISSING    */ {{1, 1}, {0, 1}, {1, 1}, {0, 1}},
+// Of two one-site rows: row a of a table is the first code, CODES[a],
+// column b the second. DISTANCE in the order of SETTINGS; MISS_DISTANCE
+// with gaps as a fifth state, then as missing data.
+const char* const DISTANCE[4][6] = {
+    {"011111", "101111", "110111", "111011", "111101", "111110"},
+    {"011110", "101110", "110110", "111010", "111100", "000000"},
+    {"011111", "101111", "110111", "111011", "111101", "111110"},
+    {"011100", "101100", "110100", "111000", "000000", "000000"},
+};
+const char* const MISS_DISTANCE[2][6] = {
+    {"000001", "000001", "000001", "000001", "000001", "111110"},
+    {"000011", "000011", "000011", "000011", "111101", "111110"},
 };
 
 TEST(Distances, EveryCodePairUnderEverySetting) {
     for (int s = 0; s < 4; s++) {
         const Setting setting = SETTINGS[s];
-        for (const char* a = CODES; *a != '\0'; a++) {
-            for (const char* b = CODES; *b != '\0'; b++) {
-                SCOPED_TRACE(std::string("codes ") + *a + " " + *b + ", gapsAsFifthState " +
+        for (int a = 0; a < 6; a++) {
+            for (int b = 0; b < 6; b++) {
+                const std::vector<std::string> rows = {std::string(1, CODES[a]), std::string(1, CODES[b])};
+                SCOPED_TRACE("codes " + rows[0] + " " + rows[1] + ", gapsAsFifthState " +
                              std::to_string(setting.gapsAsFifthState) + ", countMissing " +
                              std::to_string(setting.countMissing));
-                const Cell expected = EXPECTED[KindOf(*a, *b)][s];
+                const Cell expected = {DISTANCE[s][a][b] - '0', MISS_DISTANCE[1 - setting.gapsAsFifthState][a][b] - '0'};
 
-                LoadRun({std::string(1, *a), std::string(1, *b)}, setting.gapsAsFifthState, setting.countMissing, 0);
+                LoadRun(rows, setting.gapsAsFifthState, setting.countMissing, 0);
                 int** distance = AllocateIntMatrix(2, 2, "distance");
                 int** missDistance = AllocateIntMatrix(2, 2, "missDistance");
                 ComputeDistancesPlain(run.alignment, 2, 1, setting.gapsAsFifthState, setting.countMissing, distance,
@@ -58,14 +56,14 @@ TEST(Distances, EveryCodePairUnderEverySetting) {
                 EXPECT_EQ(missDistance[0][1], expected.missDistance);
 
                 // The run's own path. Limits -1, 0 and 1 tell a distance of
-                // 0 from one of 1.
+                // 0 from one of 1. A single differing site is missing data
+                // or not, so the pair differs only by missing data exactly
+                // when its missDistance is 1.
                 for (int limit : {-1, 0, 1}) {
-                    LoadRun({std::string(1, *a), std::string(1, *b)}, setting.gapsAsFifthState, setting.countMissing,
-                            limit);
+                    LoadRun(rows, setting.gapsAsFifthState, setting.countMissing, limit);
                     EXPECT_EQ(IsHaplotypeMember(0, 1), expected.distance <= limit) << "limit " << limit;
                     EXPECT_EQ(IsHaplotypeMember(1, 0), 0) << "limit " << limit;
-                    EXPECT_EQ(DiffersOnlyByMissingData(0, 1),
-                              OnlyMissingPlain(expected.distance, expected.missDistance, setting.countMissing));
+                    EXPECT_EQ(DiffersOnlyByMissingData(0, 1), expected.missDistance);
                     EXPECT_EQ(DiffersOnlyByMissingData(1, 0), DiffersOnlyByMissingData(0, 1));
                 }
                 const int both[2] = {0, 1};

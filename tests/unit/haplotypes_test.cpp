@@ -1,5 +1,4 @@
-// Haplotype collapsing: representatives, frequencies and the frequency
-// slots the greedy pass leaves behind.
+// Haplotype collapsing: representatives and frequencies.
 #include "analysis/analysis.h"
 #include "run/run.h"
 #include "unit_fixtures.h"
@@ -14,21 +13,20 @@ struct CollapseCase {
     int connectionLimit;
     std::vector<int> uniqueSeq;
     int numHaplotypes;
-    std::vector<int> slots;  // hapFreq slots 0 to ntaxa
+    std::vector<int> hapFreq;  // of the numHaplotypes haplotypes
 };
 
 TEST(FindHaplotypes, GreedyPassInInputOrder) {
     const std::vector<CollapseCase> cases = {
-        {"one sequence", {"ACGT"}, 1, 1, 0, {1}, 1, {1, 0}},
-        {"identical rows under the defaults", {"AC", "GT", "AC", "GT", "AC"}, 1, 1, 0, {1, 1, 0, 0, 0}, 2,
-         {3, 2, 1, 0, 0, 0}},
-        {"limit 1: the third row counts under both", {"AA", "CC", "AC"}, 1, 1, 1, {1, 1, 0}, 2, {2, 2, 1, 0}},
-        {"the same rows reversed", {"AC", "CC", "AA"}, 1, 1, 1, {1, 0, 0}, 1, {3, 1, 0, 0}},
-        {"-m: ? is distance 0 to C and G", {"AC", "AG", "A?"}, 1, 0, 0, {1, 1, 0}, 2, {2, 2, 1, 0}},
-        {"the same rows under the defaults", {"AC", "AG", "A?"}, 1, 1, 0, {1, 1, 1}, 3, {1, 1, 1, 0}},
-        {"a negative limit keeps even equal rows apart", {"AC", "AC", "AC"}, 1, 1, -1, {1, 1, 1}, 3, {1, 1, 1, 0}},
-        {"a limit above every distance", {"AC", "GT", "--"}, 1, 1, 100, {1, 0, 0}, 1, {3, 1, 0, 0}},
-        {"gaps as missing data with -g -m", {"AC", "A-", "AC"}, 0, 0, 0, {1, 0, 0}, 1, {3, 1, 0, 0}},
+        {"one sequence", {"ACGT"}, 1, 1, 0, {1}, 1, {1}},
+        {"identical rows under the defaults", {"AC", "GT", "AC", "GT", "AC"}, 1, 1, 0, {1, 1, 0, 0, 0}, 2, {3, 2}},
+        {"limit 1: the third row counts under both", {"AA", "CC", "AC"}, 1, 1, 1, {1, 1, 0}, 2, {2, 2}},
+        {"the same rows reversed", {"AC", "CC", "AA"}, 1, 1, 1, {1, 0, 0}, 1, {3}},
+        {"-m: ? is distance 0 to C and G", {"AC", "AG", "A?"}, 1, 0, 0, {1, 1, 0}, 2, {2, 2}},
+        {"the same rows under the defaults", {"AC", "AG", "A?"}, 1, 1, 0, {1, 1, 1}, 3, {1, 1, 1}},
+        {"a negative limit keeps even equal rows apart", {"AC", "AC", "AC"}, 1, 1, -1, {1, 1, 1}, 3, {1, 1, 1}},
+        {"a limit above every distance", {"AC", "GT", "--"}, 1, 1, 100, {1, 0, 0}, 1, {3}},
+        {"gaps as missing data with -g -m", {"AC", "A-", "AC"}, 0, 0, 0, {1, 0, 0}, 1, {3}},
     };
     for (const CollapseCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -37,8 +35,8 @@ TEST(FindHaplotypes, GreedyPassInInputOrder) {
         EXPECT_EQ(run.numHaplotypes, c.numHaplotypes);
         std::vector<int> uniqueSeq(run.uniqueSeq, run.uniqueSeq + run.ntaxa);
         EXPECT_EQ(uniqueSeq, c.uniqueSeq);
-        std::vector<int> slots(run.hapFreq, run.hapFreq + run.ntaxa + 1);
-        EXPECT_EQ(slots, c.slots);
+        std::vector<int> hapFreq(run.hapFreq, run.hapFreq + run.numHaplotypes);
+        EXPECT_EQ(hapFreq, c.hapFreq);
     }
 }
 
