@@ -1,5 +1,6 @@
 // Distance tables and network pictures for the network tests.
 #include "network_fixtures.h"
+#include "unit_fixtures.h"
 
 #include "analysis/analysis.h"
 #include "output/output.h"
@@ -146,16 +147,7 @@ std::string NetworkSvgOf(const DistanceTable& table, const std::vector<int>& fre
         for (int d : row) sites = d > sites ? d : sites;
     NetworkPicture picture = {name.c_str(), sequences,         sites * 4,      sites,
                               table.count,  haplotypes.data(), network.data(), (int)network.size()};
-    FILE* stream = tmpfile();
-    if (stream == nullptr) return "";
-    WriteNetworkSvg(stream, &picture);
-    fflush(stream);
-    rewind(stream);
-    std::string text;
-    char chunk[4096];
-    size_t got;
-    while ((got = fread(chunk, 1, sizeof chunk, stream)) > 0) text.append(chunk, got);
-    fclose(stream);
+    std::string text = CaptureOutput([&picture](FILE* stream) { WriteNetworkSvg(stream, &picture); });
     if (links != nullptr) *links = network;
     return text;
 }

@@ -72,12 +72,15 @@ void ExpectTicksAcrossTheLine(const DrawnLink& link) {
     }
 }
 
+// A distance table of haplotypes with their frequencies, for the tables of
+// pictures below.
+struct PictureCase {
+    const char* label;
+    DistanceTable table;
+    std::vector<int> frequencies;
+};
+
 TEST(NetworkSvg, OneCirclePerHaplotypeAndOneLinePerLink) {
-    struct PictureCase {
-        const char* label;
-        DistanceTable table;
-        std::vector<int> frequencies;
-    };
     std::mt19937 random(3);
     const std::vector<PictureCase> cases = {
         {"no haplotype", TableOfSize(0), {}},
@@ -163,13 +166,8 @@ bool SegmentEntersCircle(const Segment& s, const Circle& c) {
 }
 
 TEST(NetworkSvg, SmallNetworksDrawWithoutCrossings) {
-    struct PlanarCase {
-        const char* label;
-        DistanceTable table;
-        std::vector<int> frequencies;
-    };
     std::mt19937 random(12);
-    const std::vector<PlanarCase> cases = {
+    const std::vector<PictureCase> cases = {
         {"a square of ties", TableFromRows({{0, 1, 2, 1}, {1, 0, 1, 2}, {2, 1, 0, 1}, {1, 2, 1, 0}}), {1, 2, 3, 4}},
         // The network of examples/nebria.nex: a cycle of four with two
         // leaves on one corner.
@@ -194,7 +192,7 @@ TEST(NetworkSvg, SmallNetworksDrawWithoutCrossings) {
         {"a chain", ChainTable({1, 4, 12, 2, 1, 7}), Ones(7)},
         {"a star with satellites", StarTable(&random, 40), SkewedFrequencies(&random, 40)},
     };
-    for (const PlanarCase& c : cases) {
+    for (const PictureCase& c : cases) {
         SCOPED_TRACE(c.label);
         std::vector<NetworkLink> links;
         const std::vector<Element> elements = Elements(NetworkSvgOf(c.table, c.frequencies, "in.phy", &links));
