@@ -46,10 +46,10 @@ std::vector<CheckedBlock> CheckedBlocks(const std::string& readme) {
         if (line.rfind(marker, 0) != 0) continue;
         CheckedBlock block;
         block.line = number;
-        std::string spec = line.substr(marker.size(), line.rfind(" -->") - marker.size());
-        size_t semicolon = spec.find(';');
-        block.arguments = Words(spec.substr(0, semicolon));
-        block.what = semicolon == std::string::npos ? "" : spec.substr(semicolon + 2);
+        std::string marked = line.substr(marker.size(), line.rfind(" -->") - marker.size());
+        size_t semicolon = marked.find(';');
+        block.arguments = Words(marked.substr(0, semicolon));
+        block.what = semicolon == std::string::npos ? "" : marked.substr(semicolon + 2);
         std::getline(in, line);
         number++;
         if (line != "```") {
