@@ -123,6 +123,21 @@ const NucleotideTable nucleotideTable;
 
 }  // namespace
 
+int FirstRowCode(const SequenceRecord* alignment, int site) {
+    int code = (unsigned char)alignment[0].site[site];
+    if (!IsInsideInput(alignment[0].site)) return code;
+    // The first row still as written: what the rule will store there, a .
+    // being an unknown code in the first sequence.
+    switch (codeTable.kind[code]) {
+        case NUCLEOTIDE:
+            return nucleotideTable.upper[code];
+        case GAP:
+            return '-';
+        default:
+            return '?';
+    }
+}
+
 void StoreSiteCode(SequenceRecord* alignment, int taxon, int site, int ch) {
     char* row = alignment[taxon].site;
     switch (codeTable.kind[ch & 0xFF]) {

@@ -228,13 +228,6 @@ int PassRowInPlace(SequenceRecord* alignment, int taxon, const unsigned char* co
     return 1;
 }
 
-// The rule applied to the first row's byte as written.
-int FirstRowRule(unsigned char code) {
-    unsigned char upper = (unsigned char)ToUpper(code);
-    if (upper == 'A' || upper == 'C' || upper == 'G' || upper == 'T' || upper == '-' || upper == '?') return upper;
-    return code == 0 ? 0 : '?';
-}
-
 // A row in place that holds other bytes than the six codes: every such
 // byte goes through the site-code rule where it lies.
 void FinishRowInPlace(SequenceRecord* alignment, int taxon, unsigned char* sets) {
@@ -278,11 +271,6 @@ void FreeRowDifferences(SequenceRecord* alignment) {
     free(lists->scratch);
     free(lists);
     alignment->differences = nullptr;
-}
-
-int FirstRowCode(const SequenceRecord* alignment, int site) {
-    unsigned char code = (unsigned char)alignment[0].site[site];
-    return IsInsideInput(alignment[0].site) ? FirstRowRule(code) : code;
 }
 
 void FinishAlignment(SequenceRecord* alignment) {

@@ -1,5 +1,6 @@
 // The site-code rule over every byte value, and IsCharInString.
 #include "input/input.h"
+#include "run/text_stream.h"
 #include "unit_fixtures.h"
 
 namespace {
@@ -73,6 +74,28 @@ TEST(SiteCodeRule, DotCopiesWhatTheFirstSequenceStored) {
         EXPECT_EQ(alignment->isGapped[s], gapped[s]) << "site " << s;
         EXPECT_EQ(alignment->isMissing[s], missing[s]) << "site " << s;
         EXPECT_EQ(alignment->isAmbiguous[s], ambiguous[s]) << "site " << s;
+    }
+}
+
+TEST(SiteCodeRule, DotCopiesWhatTheRuleMakesOfAFirstRowStillAsWritten) {
+    // The first row stands whole on its line, so it is read where it lies
+    // and the rule is applied to it only after the whole file is read; the
+    // second holds a blank, so its dots are stored one by one before that.
+    std::string first, dots;
+    for (int b = 0; b < 256; b++) {
+        if (IsWhiteSpace(b)) continue;
+        first += (char)b;
+        dots += '.';
+    }
+    dots.insert(dots.size() / 2, " ");
+    ResetRun();
+    SequenceRecord* alignment = ReadInput("2 " + std::to_string(first.size()) + "\nfirst     " + first +
+                                          "\nsecond    " + dots + "\n");
+    for (size_t s = 0; s < first.size(); s++) {
+        int byte = (unsigned char)first[s];
+        SCOPED_TRACE("byte " + std::to_string(byte));
+        EXPECT_EQ(alignment[0].site[s], ExpectedInFirstSequence(byte).code);
+        EXPECT_EQ(alignment[1].site[s], ExpectedInFirstSequence(byte).code);
     }
 }
 
