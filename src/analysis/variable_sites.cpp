@@ -20,7 +20,9 @@ void GatherReducedRows(const SequenceRecord* alignment, SequenceRecord* varAlign
                        int numVariableSites) {
     const int ntaxa = alignment->ntaxa;
     const int nsites = alignment->nsites;
-    char* block = AllocateCharVector((long long)ntaxa * numVariableSites, "varAlignment.site");
+    // The block AllocateAlignment made for rows of nsites codes holds the
+    // shorter reduced rows end to end.
+    char* block = varAlignment->siteBlock;
     for (int s = 0; s < ntaxa; s++) varAlignment[s].site = block + (size_t)s * (size_t)numVariableSites;
 
     int numRuns = 0;
