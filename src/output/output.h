@@ -1,6 +1,7 @@
-// Report and haplotype output. The report sections write to the stream they
-// are given (the driver passes the report stream); the haplotype writers
-// create the haplotype file and write it through the report stream.
+// Report and output files. The report sections write to the stream they
+// are given (the driver passes the report stream); the writers of the
+// haplotype file, the table and the picture write to the streams of the
+// output files below.
 #ifndef TARVELLO_OUTPUT_H
 #define TARVELLO_OUTPUT_H
 

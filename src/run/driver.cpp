@@ -44,6 +44,16 @@ void PrintProcessingTime(float seconds) {
     fprintf(err, "\nIf you need help type '-?' in the command line of the program\n");
 }
 
+// base followed by suffix, in a buffer of at least least bytes.
+char* PathWithSuffix(const char* base, const char* suffix, size_t least, const char* label) {
+    size_t length = strlen(base) + strlen(suffix) + 1;
+    if (length < least) length = least;
+    char* path = AllocateCharVector((long long)length, label);
+    strcpy(path, base);
+    strcat(path, suffix);
+    return path;
+}
+
 }  // namespace
 
 // The haplotype file name is the input path followed by ".haps", whatever
@@ -53,28 +63,16 @@ void PrintProcessingTime(float seconds) {
 void FormHaplotypeFileName() {
     const char* base = run.settings.outputPath != nullptr ? run.settings.outputPath : run.infile;
     const char* suffix = run.settings.outputPath != nullptr ? "" : ".haps";
-    size_t length = strlen(base) + strlen(suffix) + 1;
-    if (length < 50) length = 50;
     const char* label = run.settings.exportFasta ? "outfileFasta" : run.settings.exportNexus ? "outfileNex" : "outfilePhy";
-    char* name = AllocateCharVector((long long)length, label);
-    strcpy(name, base);
-    strcat(name, suffix);
+    char* name = PathWithSuffix(base, suffix, 50, label);
     if (run.settings.exportFasta)
         run.outfileFasta = name;
     else if (run.settings.exportNexus)
         run.outfileNex = name;
     else
         run.outfilePhy = name;
-    if (run.settings.writeTable) {
-        run.tableFile = AllocateCharVector((long long)(strlen(name) + strlen(".tsv") + 1), "tableFile");
-        strcpy(run.tableFile, name);
-        strcat(run.tableFile, ".tsv");
-    }
-    if (run.settings.drawNetwork) {
-        run.networkFile = AllocateCharVector((long long)(strlen(name) + strlen(".svg") + 1), "networkFile");
-        strcpy(run.networkFile, name);
-        strcat(run.networkFile, ".svg");
-    }
+    if (run.settings.writeTable) run.tableFile = PathWithSuffix(name, ".tsv", 0, "tableFile");
+    if (run.settings.drawNetwork) run.networkFile = PathWithSuffix(name, ".svg", 0, "networkFile");
 }
 
 const char* HaplotypeFileName() {

@@ -39,7 +39,7 @@ struct RunState {
     RunSettings settings;  // driver (defaults), ReadArguments
 
     FILE* errorStream;          // driver: standard error
-    FILE* reportStream;         // driver: standard output; the haplotype writer while it writes
+    FILE* reportStream;         // driver: standard output
     TextStream* inputStream;    // OpenInputFile; closed by ReadAlignment
     struct stat inputStatus;    // OpenInputFile: the input file as opened, for the output files' checks
 
