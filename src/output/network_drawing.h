@@ -62,6 +62,11 @@ long long CirclesNearSegment(CircleGrid* grid, NetworkPoint from, NetworkPoint t
 long long UnitRadius(int largestFrequency);
 // Area proportional to frequency: unitRadius * sqrt(frequency).
 long long CircleRadius(long long unitRadius, int frequency);
+// The box that holds every circle (point[v], radius[v]); all 0 for none.
+struct NetworkBox {
+    long long left, right, top, bottom;
+};
+NetworkBox CircleBox(const std::vector<NetworkPoint>& point, const long long* radius);
 // The length a link of this many steps should show between its circles.
 long long VisibleLinkLength(int steps);
 

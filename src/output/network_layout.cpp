@@ -620,16 +620,9 @@ void MoveToFreeSpot(const std::vector<long long>& radius, int c, std::vector<Net
 // A quarter turn for a component taller than wide, so that a page holds it
 // the way the legend beside it expects.
 void TurnToLandscape(const std::vector<long long>& radius, std::vector<NetworkPoint>* point) {
-    std::vector<NetworkPoint>& at = *point;
-    long long left = at[0].x, right = at[0].x, top = at[0].y, bottom = at[0].y;
-    for (size_t v = 0; v < at.size(); v++) {
-        left = std::min(left, at[v].x - radius[v]);
-        right = std::max(right, at[v].x + radius[v]);
-        top = std::min(top, at[v].y - radius[v]);
-        bottom = std::max(bottom, at[v].y + radius[v]);
-    }
-    if (bottom - top <= right - left) return;
-    for (NetworkPoint& p : at) p = {-p.y, p.x};
+    const NetworkBox box = CircleBox(*point, radius.data());
+    if (box.bottom - box.top <= box.right - box.left) return;
+    for (NetworkPoint& p : *point) p = {-p.y, p.x};
 }
 
 }  // namespace
@@ -688,6 +681,18 @@ long long CircleRadius(long long unitRadius, int frequency) {
     return IntegerSquareRoot(unitRadius * unitRadius * std::max(1, frequency));
 }
 
+NetworkBox CircleBox(const std::vector<NetworkPoint>& point, const long long* radius) {
+    if (point.empty()) return {0, 0, 0, 0};
+    NetworkBox box = {point[0].x - radius[0], point[0].x + radius[0], point[0].y - radius[0], point[0].y + radius[0]};
+    for (size_t v = 1; v < point.size(); v++) {
+        box.left = std::min(box.left, point[v].x - radius[v]);
+        box.right = std::max(box.right, point[v].x + radius[v]);
+        box.top = std::min(box.top, point[v].y - radius[v]);
+        box.bottom = std::max(box.bottom, point[v].y + radius[v]);
+    }
+    return box;
+}
+
 long long VisibleLinkLength(int steps) {
     if (steps <= 0) return 250;
     if (steps <= 10) return 250 + 70 * steps;
@@ -711,14 +716,8 @@ std::vector<NetworkPoint> LayOutNetwork(int count, const long long* radius, cons
         ForceSteps(component, localRadius, &local);
         SeparateCircles(localRadius, &local);
         TurnToLandscape(localRadius, &local);
-        long long left = local[0].x - localRadius[0], right = local[0].x + localRadius[0];
-        long long top = local[0].y - localRadius[0], bottom = local[0].y + localRadius[0];
-        for (int v = 0; v < m; v++) {
-            left = std::min(left, local[v].x - localRadius[v]);
-            right = std::max(right, local[v].x + localRadius[v]);
-            top = std::min(top, local[v].y - localRadius[v]);
-            bottom = std::max(bottom, local[v].y + localRadius[v]);
-        }
+        const NetworkBox box = CircleBox(local, localRadius.data());
+        const long long left = box.left, right = box.right, top = box.top, bottom = box.bottom;
         if (shelfX > 0 && shelfX + (right - left) > shelfWidth) {
             shelfX = 0;
             shelfY += shelfHeight + LAYOUT_GAP;

@@ -223,23 +223,23 @@ NetworkPoint AlongLine(NetworkPoint a, NetworkPoint b, long long length, long lo
             a.y + RoundedDivide(uy * along - ux * across, length)};
 }
 
-// " M x1 y1 L x2 y2" in a path's data.
-void WriteSegment(SvgOut* out, long long x1, long long y1, long long x2, long long y2) {
-    Put(out, " M");
-    PrintTenths(out, x1);
-    PutChar(out, ' ');
-    PrintTenths(out, y1);
-    Put(out, " L");
-    PrintTenths(out, x2);
-    PutChar(out, ' ');
-    PrintTenths(out, y2);
-}
-
 // "x y" in a path's data.
 void PutPoint(SvgOut* out, long long x, long long y) {
     PrintTenths(out, x);
     PutChar(out, ' ');
     PrintTenths(out, y);
+}
+
+// " M x1 y1 L x2 y2" in a path's data.
+void WriteSegment(SvgOut* out, long long x1, long long y1, long long x2, long long y2) {
+    Put(out, " M");
+    PutPoint(out, x1, y1);
+    Put(out, " L");
+    PutPoint(out, x2, y2);
+}
+
+long long Distance(NetworkPoint a, NetworkPoint b) {
+    return IntegerSquareRoot((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
 }
 
 // One path per link: its line, then a tick mark per step up to MOST_TICKS,
@@ -263,7 +263,7 @@ void WriteLinks(SvgOut* out, const NetworkPicture* picture, const std::vector<Ne
         PutPoint(out, a.x, a.y);
         PutChar(out, 'L');
         PutPoint(out, b.x, b.y);
-        const long long length = IntegerSquareRoot((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
+        const long long length = Distance(a, b);
         if (link.steps >= 1 && link.steps <= MOST_TICKS && length > 0) {
             // Ticks spread evenly over the part of the line between the circles.
             const long long start = radius[link.a], shown = std::max(length - radius[link.a] - radius[link.b], 0LL);
@@ -296,7 +296,7 @@ void WriteStepNumbers(SvgOut* out, const NetworkPicture* picture, const std::vec
         long long ra = radius[link.a], rb = radius[link.b];
         // Travelling left to right puts "left of the direction" above.
         if (b.x < a.x || (b.x == a.x && b.y < a.y)) std::swap(a, b), std::swap(ra, rb);
-        const long long length = IntegerSquareRoot((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
+        const long long length = Distance(a, b);
         if (length == 0) continue;
         const long long middle = ra + std::max(length - ra - rb, 0LL) / 2;
         const NetworkPoint p = AlongLine(a, b, length, middle, 40 + STEPS_SIZE / 2);
@@ -397,15 +397,10 @@ void WriteNetworkSvg(FILE* file, const NetworkPicture* picture) {
 
     // The network's extent: circles, and room for the step numbers above
     // any line.
-    long long left = 0, right = 0, top = 0, bottom = 0;
-    for (int h = 0; h < count; h++) {
-        if (h == 0 || at[h].x - radius[h] < left) left = at[h].x - radius[h];
-        if (h == 0 || at[h].x + radius[h] > right) right = at[h].x + radius[h];
-        if (h == 0 || at[h].y - radius[h] < top) top = at[h].y - radius[h];
-        if (h == 0 || at[h].y + radius[h] > bottom) bottom = at[h].y + radius[h];
-    }
+    const NetworkBox box = CircleBox(at, radius.data());
     const long long labelRoom = 40 + STEPS_SIZE * 3 / 2;
-    left -= labelRoom, right += labelRoom, top -= labelRoom, bottom += labelRoom;
+    const long long left = box.left - labelRoom, right = box.right + labelRoom, top = box.top - labelRoom,
+                    bottom = box.bottom + labelRoom;
 
     const Legend legend = MeasureLegend(unitRadius, largestFrequency);
     const long long titleWidth =
