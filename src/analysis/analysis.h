@@ -4,7 +4,7 @@
 #ifndef TARVELLO_ANALYSIS_H
 #define TARVELLO_ANALYSIS_H
 
-#include "run/run.h"
+#include "base/run_state.h"
 
 #include <cstdio>
 #include <vector>

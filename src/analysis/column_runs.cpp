@@ -1,6 +1,6 @@
 // Copying chosen columns out of rows, a run of neighbouring columns at a time.
 #include "analysis/column_runs.h"
-#include "run/run.h"
+#include "base/run_state.h"
 
 #include <cstring>
 

@@ -19,7 +19,7 @@
 // POPCNT and plain, and the CPU picks one at run time.
 #include "analysis/distance_kernel.h"
 #include "analysis/code_roles.h"
-#include "run/run.h"
+#include "base/run_state.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -14,7 +14,7 @@
 #include "analysis/code_roles.h"
 #include "analysis/distance_kernel.h"
 #include "input/input.h"
-#include "run/run.h"
+#include "base/run_state.h"
 
 #include <cstdlib>
 #include <vector>

@@ -1,6 +1,6 @@
 // Haplotype collapsing: one greedy pass in input order.
 #include "analysis/analysis.h"
-#include "run/run.h"
+#include "base/run_state.h"
 
 void FindHaplotypes() {
     const int ntaxa = run.ntaxa;

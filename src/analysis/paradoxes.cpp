@@ -1,7 +1,7 @@
 // Collapsing-paradox warnings: pairs of sequences that differ, but only by
 // missing data.
 #include "analysis/analysis.h"
-#include "run/run.h"
+#include "base/run_state.h"
 
 #include <cstdlib>
 #include <cstring>

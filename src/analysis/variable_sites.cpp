@@ -4,7 +4,7 @@
 #include "analysis/code_roles.h"
 #include "analysis/column_runs.h"
 #include "input/input.h"
-#include "run/run.h"
+#include "base/run_state.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,8 +1,8 @@
 // The alignment record, its limits, the site-code rule and input detection.
 #include "input/input.h"
 #include "input/readings.h"
-#include "run/run.h"
-#include "run/text_stream.h"
+#include "base/run_state.h"
+#include "base/text_stream.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -14,7 +14,7 @@
 #include "input/dialect_rows.h"
 #include "input/input.h"
 #include "input/readings.h"
-#include "run/text_stream.h"
+#include "base/text_stream.h"
 
 #include <algorithm>
 #include <string>

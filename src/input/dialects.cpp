@@ -5,8 +5,8 @@
 #include "input/input.h"
 #include "input/nexus_reading.h"
 #include "input/readings.h"
-#include "run/run.h"
-#include "run/text_stream.h"
+#include "base/run_state.h"
+#include "base/text_stream.h"
 
 #include <vector>
 

@@ -4,7 +4,7 @@
 // the comment rule.
 #include "input/nexus_reading.h"
 #include "input/readings.h"
-#include "run/text_stream.h"
+#include "base/text_stream.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 #include "input/input.h"
 #include "input/nexus_reading.h"
 #include "input/readings.h"
-#include "run/text_stream.h"
+#include "base/text_stream.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // blocks of rows (names in the first block only), sequential or interleaved.
 #include "input/input.h"
 #include "input/readings.h"
-#include "run/run.h"
-#include "run/text_stream.h"
+#include "base/run_state.h"
+#include "base/text_stream.h"
 
 #include <string>
 

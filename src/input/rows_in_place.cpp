@@ -8,8 +8,8 @@
 // row.
 #include "input/input.h"
 #include "input/readings.h"
-#include "run/run.h"
-#include "run/text_stream.h"
+#include "base/run_state.h"
+#include "base/text_stream.h"
 
 #include <cstdlib>
 

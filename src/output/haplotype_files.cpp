@@ -3,7 +3,7 @@
 // mapped input, for most), in few large writes.
 #include "input/input.h"
 #include "output/output.h"
-#include "run/run.h"
+#include "base/run_state.h"
 
 #include <sys/uio.h>
 #include <vector>

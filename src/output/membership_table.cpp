@@ -4,7 +4,7 @@
 #include "analysis/analysis.h"
 #include "input/input.h"
 #include "output/output.h"
-#include "run/run.h"
+#include "base/run_state.h"
 
 namespace {
 

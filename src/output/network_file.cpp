@@ -3,7 +3,7 @@
 // drawn as SVG.
 #include "analysis/analysis.h"
 #include "output/output.h"
-#include "run/run.h"
+#include "base/run_state.h"
 
 #include <cstdlib>
 #include <vector>

@@ -7,6 +7,13 @@
 
 #include <cstdio>
 
+// output_names.cpp: forms the haplotype file name of the chosen format: the
+// input path + ".haps", or the path of -o; and the names of the table and
+// the network picture when they are written.
+void FormHaplotypeFileName();
+// The haplotype file name of the chosen format.
+const char* HaplotypeFileName();
+
 // The date line, the platform line and "Input file: ...".
 void PrintReportHeader(FILE* stream);
 void PrintRunSettings(FILE* stream);

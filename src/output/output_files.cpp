@@ -3,7 +3,7 @@
 // every file of the run is complete (output.h has the whole contract).
 #include "output/output.h"
 #include "output/temporary_files.h"
-#include "run/run.h"
+#include "base/run_state.h"
 
 #include <cerrno>
 #include <climits>

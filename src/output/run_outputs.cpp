@@ -3,8 +3,8 @@
 // together and renamed into place together, so that a failure in one leaves
 // every older file as it was.
 #include "output/output.h"
-#include "run/run.h"
-#include "run/text_stream.h"
+#include "base/run_state.h"
+#include "base/text_stream.h"
 
 void WriteOutputFiles() {
     OutputFile files[MAX_OUTPUT_FILES] = {};

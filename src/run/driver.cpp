@@ -4,8 +4,8 @@
 #include "input/input.h"
 #include "output/output.h"
 #include "run/run.h"
-#include "run/stage_times.h"
-#include "run/text_stream.h"
+#include "base/stage_times.h"
+#include "base/text_stream.h"
 
 #include <chrono>
 #include <cstring>
@@ -44,41 +44,7 @@ void PrintProcessingTime(float seconds) {
     fprintf(err, "\nIf you need help type '-?' in the command line of the program\n");
 }
 
-// base followed by suffix, in a buffer of at least least bytes.
-char* PathWithSuffix(const char* base, const char* suffix, size_t least, const char* label) {
-    size_t length = strlen(base) + strlen(suffix) + 1;
-    if (length < least) length = least;
-    char* path = AllocateCharVector((long long)length, label);
-    strcpy(path, base);
-    strcat(path, suffix);
-    return path;
-}
-
 }  // namespace
-
-// The haplotype file name is the input path followed by ".haps", whatever
-// the format, or the path given with -o; only the buffer of the chosen
-// format is formed. The table's name is the haplotype file's + ".tsv", the
-// network picture's the haplotype file's + ".svg".
-void FormHaplotypeFileName() {
-    const char* base = run.settings.outputPath != nullptr ? run.settings.outputPath : run.infile;
-    const char* suffix = run.settings.outputPath != nullptr ? "" : ".haps";
-    const char* label = run.settings.exportFasta ? "outfileFasta" : run.settings.exportNexus ? "outfileNex" : "outfilePhy";
-    char* name = PathWithSuffix(base, suffix, 50, label);
-    if (run.settings.exportFasta)
-        run.outfileFasta = name;
-    else if (run.settings.exportNexus)
-        run.outfileNex = name;
-    else
-        run.outfilePhy = name;
-    if (run.settings.writeTable) run.tableFile = PathWithSuffix(name, ".tsv", 0, "tableFile");
-    if (run.settings.drawNetwork) run.networkFile = PathWithSuffix(name, ".svg", 0, "networkFile");
-}
-
-const char* HaplotypeFileName() {
-    if (run.outfileFasta != nullptr) return run.outfileFasta;
-    return run.outfileNex != nullptr ? run.outfileNex : run.outfilePhy;
-}
 
 void SetDefaultSettings() {
     run.settings.connectionLimit = 0;

@@ -6,7 +6,7 @@
 #include "input/input.h"
 #include "input/readings.h"
 #include "reader_cases.h"
-#include "run/text_stream.h"
+#include "base/text_stream.h"
 #include "unit_fixtures.h"
 
 #include <functional>

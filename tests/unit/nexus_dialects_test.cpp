@@ -5,7 +5,7 @@
 #include "input/nexus_reading.h"
 #include "input/readings.h"
 #include "reader_cases.h"
-#include "run/text_stream.h"
+#include "base/text_stream.h"
 #include "unit_fixtures.h"
 
 #include <random>

@@ -2,7 +2,7 @@
 // it refuses an input.
 #include "input/input.h"
 #include "reader_cases.h"
-#include "run/text_stream.h"
+#include "base/text_stream.h"
 #include "unit_fixtures.h"
 
 namespace {

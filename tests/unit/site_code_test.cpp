@@ -1,6 +1,6 @@
 // The site-code rule over every byte value, and IsCharInString.
 #include "input/input.h"
-#include "run/text_stream.h"
+#include "base/text_stream.h"
 #include "unit_fixtures.h"
 
 namespace {

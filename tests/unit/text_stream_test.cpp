@@ -2,7 +2,7 @@
 // reads, the bounded word read, the integer scans, rewinding and the end
 // indicator.
 #include "run/run.h"
-#include "run/text_stream.h"
+#include "base/text_stream.h"
 #include "unit_fixtures.h"
 
 #include <climits>

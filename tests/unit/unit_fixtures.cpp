@@ -3,7 +3,7 @@
 #include "analysis/analysis.h"
 #include "input/input.h"
 #include "run/run.h"
-#include "run/text_stream.h"
+#include "base/text_stream.h"
 
 #include <csignal>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // Stage times of a bench build (stage_times.h).
 #ifdef TARVELLO_STAGE_TIMES
-#include "run/stage_times.h"
+#include "base/stage_times.h"
 
 #include <chrono>
 #include <cstdio>

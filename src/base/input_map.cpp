@@ -7,8 +7,8 @@
 // truncation and lets the read go on; the run then ends with "cannot read
 // input file" (PrintError says so whatever message it was given, and the
 // driver checks before it uses what it read).
-#include "run/run.h"
-#include "run/text_stream.h"
+#include "base/run_state.h"
+#include "base/text_stream.h"
 
 #include <csignal>
 #include <cstdint>

@@ -8,7 +8,7 @@
 // The requests that may fail quietly (std::nothrow, which the library uses
 // for buffers it can do without) still return null. Every form of delete
 // is replaced as well, so that all of them free what malloc gave.
-#include "run/run.h"
+#include "base/run_state.h"
 
 #include <cstdlib>
 #include <new>

@@ -1,5 +1,5 @@
-#include "run/text_stream.h"
-#include "run/run.h"
+#include "base/text_stream.h"
+#include "base/run_state.h"
 
 #include <cerrno>
 #include <climits>

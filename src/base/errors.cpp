@@ -1,8 +1,8 @@
 // The fatal-error block, the free-memory estimate it prints, and the
 // checked allocators. A checked allocator returns a zero-filled block or
 // ends the run with a message that names the variable; nothing is freed.
-#include "run/run.h"
-#include "run/text_stream.h"
+#include "base/run_state.h"
+#include "base/text_stream.h"
 
 #include <cstdint>
 #include <cstdlib>

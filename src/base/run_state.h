@@ -1,0 +1,104 @@
+// The ground floor's contract: the settings, the run state every stage
+// reads, fatal errors and checked allocation.
+//
+// One process makes one run. The driver (driver.cpp) owns the run state and
+// calls every stage in a fixed order; a stage writes only the members listed
+// for it below. Failures never return: the stage that meets one calls
+// PrintError, which prints the fatal-error block and exits with status 1.
+#ifndef TARVELLO_BASE_RUN_STATE_H
+#define TARVELLO_BASE_RUN_STATE_H
+
+#include <cstdio>
+#include <sys/stat.h>
+
+#define PROGRAM_NAME "Tarvello"
+#define PROGRAM_VERSION "1.2"
+
+const int MAX_TAXA = 1000;
+const int MAX_SITES = 50000;
+
+struct SequenceRecord;
+struct TextStream;
+
+// Defaults are set by the driver; only ReadArguments changes them.
+// Flags hold 0 or 1.
+struct RunSettings {
+    int gapsAsFifthState;  // 1; -g sets 0 (gaps count as missing data)
+    int countMissing;      // 1; -m sets 0
+    int printAllSites;     // 1; -v sets 0
+    int printAlignment;    // 0; -p sets 1
+    int exportNexus;       // 0; -n sets 1 (and exportFasta 0)
+    int connectionLimit;   // 0; -l# sets any 32-bit value
+    int exportFasta;       // 0; -f sets 1 (and exportNexus 0): of -f and -n the later decides
+    int writeTable;        // 0; -t sets 1
+    const char* outputPath;  // null; -o<path>: the haplotype file's path instead of the input path + ".haps"
+    int drawNetwork;         // 0; -w sets 1
+};
+
+struct RunState {
+    RunSettings settings;  // driver (defaults), ReadArguments
+
+    FILE* errorStream;          // driver: standard error
+    FILE* reportStream;         // driver: standard output
+    TextStream* inputStream;    // OpenInputFile; closed by ReadAlignment
+    struct stat inputStatus;    // OpenInputFile: the input file as opened, for the output files' checks
+
+    char* infile;      // OpenInputFile: the input path as given
+    char* outfilePhy;    // driver: haplotype file name when PHYLIP is written, else null
+    char* outfileNex;    // driver: haplotype file name when NEXUS is written, else null
+    char* outfileFasta;  // driver: haplotype file name when FASTA is written, else null
+    char* tableFile;     // driver: the membership table's name (the haplotype file's + ".tsv") with -t, else null
+    char* networkFile;   // driver: the network picture's name (the haplotype file's + ".svg") with -w, else null
+
+    SequenceRecord* alignment;  // ReadAlignment
+    int ntaxa;                  // driver, from the alignment
+    int nsites;                 // driver, from the alignment
+
+    SequenceRecord* varAlignment;  // driver, from GetVariableSites: the rows at the variable sites, which
+                                   // ComputeDistances compares
+    int numVariableSites;          // driver, from GetVariableSites
+    int* isVariableSite;   // GetVariableSites: nsites flags
+
+    // ComputeDistances: equal rows share a class, numbered from 0 in the
+    // order of first appearance; a byte of decisions for every pair of
+    // classes (analysis/analysis.h). Read through IsHaplotypeMember
+    // and DiffersOnlyByMissingData.
+    int* rowClass;                 // ntaxa entries
+    int numRowClasses;
+    unsigned char* pairDecisions;  // numRowClasses x numRowClasses
+
+    int* uniqueSeq;     // FindHaplotypes: 1 = represents a haplotype
+    int* hapFreq;       // FindHaplotypes: MAX_TAXA slots, the first numHaplotypes used
+    int numHaplotypes;  // FindHaplotypes
+
+    int hasWarnings;  // driver (0), CheckParadoxes
+
+    float clockStart;  // driver: milliseconds since the process began
+
+    // driver (and WriteHaplotypeNetwork while it works): what the run is
+    // building, the label of the allocation message when a request of the
+    // standard library fails; null: "runState".
+    const char* libraryLabel;
+};
+
+extern RunState run;
+
+// Room for every message formatted with values (at most 80 characters).
+extern char messageBuffer[104];
+
+// help_text.cpp: the banner and the short help text that every report and
+// error block carries.
+void PrintBanner(FILE* stream);
+void PrintUsage(FILE* stream);
+
+// errors.cpp
+[[noreturn]] void PrintError(const char* message);
+// Ends the run with "Could not allocate LABEL (BYTES bytes)".
+[[noreturn]] void AllocationFailed(const char* label, long long bytes);
+long long MemoryAvailable(long long step);
+int CanAllocate(long long size);
+char* AllocateCharVector(long long count, const char* label);
+int* AllocateIntVector(long long count, const char* label);
+int** AllocateIntMatrix(int rows, int cols, const char* label);
+
+#endif
