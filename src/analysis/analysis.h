@@ -52,6 +52,13 @@ inline int DiffersOnlyByMissingData(int first, int second) {
 // r when IsHaplotypeMember(r, j).
 void FindHaplotypes();
 
+// The counting rule of every count per haplotype that adds up to the
+// number of sequences (the groups' tables): a sequence counts in the first
+// haplotype (the lowest number) whose member list holds it; under the
+// defaults that is its only one. Sets run.countedHaplotype. After
+// FindHaplotypes.
+void CountEachSequenceOnce();
+
 // The body of the warning section: the pairs that differ only by missing
 // data, or "There are no warnings". Sets run.hasWarnings.
 void CheckParadoxes(FILE* stream);

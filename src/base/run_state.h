@@ -33,7 +33,22 @@ struct RunSettings {
     int writeTable;        // 0; -t sets 1
     const char* outputPath;  // null; -o<path>: the haplotype file's path instead of the input path + ".haps"
     int drawNetwork;         // 0; -w sets 1
+
+    // The groups of the sequences, from one source (GROUPS_*); every group
+    // option given counts in groupSourcesGiven, and more than one ends the
+    // run when the groups are read.
+    int groupSource;          // GROUPS_NONE; the last group option given
+    int groupSourcesGiven;    // 0
+    const char* groupsPath;   // null; --groups=FILE
+    char groupNameSeparator;  // --groups-from-name=C[,K]: C
+    int groupNameField;       // --groups-from-name: K, counted from 1
+    int writeArlequin;        // 0; --arlequin sets 1
 };
+
+const int GROUPS_NONE = 0;
+const int GROUPS_FROM_FILE = 1;    // --groups=FILE
+const int GROUPS_FROM_NAMES = 2;   // --groups-from-name=C[,K]
+const int GROUPS_FROM_TRAITS = 3;  // --groups-from-traits
 
 struct RunState {
     RunSettings settings;  // driver (defaults), ReadArguments
@@ -70,6 +85,18 @@ struct RunState {
     int* uniqueSeq;     // FindHaplotypes: 1 = represents a haplotype
     int* hapFreq;       // FindHaplotypes: MAX_TAXA slots, the first numHaplotypes used
     int numHaplotypes;  // FindHaplotypes
+
+    // CountEachSequenceOnce: the haplotype (numbered from 0) in which each
+    // sequence is counted, the first whose member list holds it; ntaxa
+    // entries.
+    int* countedHaplotype;
+
+    // ReadGroups, with groups only (settings.groupSource): the group of
+    // each sequence (ntaxa entries, numbered from 0) and the groups' names
+    // in their order; sequenceGroup stays null without groups.
+    int* sequenceGroup;
+    char** groupNames;
+    int numGroups;
 
     int hasWarnings;  // driver (0), CheckParadoxes
 

@@ -57,6 +57,12 @@ void SetDefaultSettings() {
     run.settings.writeTable = 0;
     run.settings.outputPath = nullptr;
     run.settings.drawNetwork = 0;
+    run.settings.groupSource = GROUPS_NONE;
+    run.settings.groupSourcesGiven = 0;
+    run.settings.groupsPath = nullptr;
+    run.settings.groupNameSeparator = '\0';
+    run.settings.groupNameField = 1;
+    run.settings.writeArlequin = 0;
     run.hasWarnings = 0;
 }
 
@@ -116,6 +122,7 @@ int RunMain(int argc, char** argv) {
     ComputeDistances();
     EndStage("distances");
     FindHaplotypes();
+    CountEachSequenceOnce();
     EndIfInputTruncated();
     EndStage("haplotypes");
 

@@ -85,6 +85,7 @@ void ReadArguments(int argc, char** argv) {
                 break;
             default:
                 if (ApplyFlagOption(letter, settings, err)) break;
+                if (letter == '-' && ApplyLongOption(argument, settings, err)) break;
                 fprintf(err, "Unknown argument on the command line '%c'\n", letter);
                 exit(1);
         }

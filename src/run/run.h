@@ -14,6 +14,14 @@ void SetDefaultSettings();
 // options.cpp
 void ReadArguments(int argc, char** argv);
 int ParseLimitValue(const char* text);
+
+// long_options.cpp: applies argument when it is one of the long options
+// ("--name" or "--name=value"), printing its notice, and returns 1; returns
+// 0, with nothing done, for any other argument. A value that is missing or
+// does not parse ends the run with exit status 1, without the error block:
+// "Missing value after --NAME on the command line" or "Bad value after
+// --NAME on the command line: 'VALUE'".
+int ApplyLongOption(const char* argument, RunSettings* settings, FILE* err);
 // tarvello --help, -h or --version alone, naming no file: prints the
 // command's help or its version on standard output and exits with status 0.
 // Returns only when the run is an ordinary one.

@@ -55,4 +55,43 @@ TEST(FindHaplotypes, ThousandDistinctSequencesUseTheLastSlot) {
     EXPECT_EQ(run.uniqueSeq[999], 1);
 }
 
+// Each sequence counts in the first haplotype whose member list holds it,
+// so that the counts per haplotype add up to the number of sequences.
+TEST(CountEachSequenceOnce, TakesTheFirstHaplotypeOfEachSequence) {
+    struct CountedCase {
+        const char* label;
+        std::vector<std::string> rows;
+        int countMissing;
+        int connectionLimit;
+        std::vector<int> countedHaplotype;
+    };
+    const std::vector<CountedCase> cases = {
+        {"identical rows", {"AC", "GT", "AC", "GT", "AC"}, 1, 0, {0, 1, 0, 1, 0}},
+        {"limit 1: the third row is in both, counted in the first", {"AA", "CC", "AC"}, 1, 1, {0, 1, 0}},
+        {"limit 1: a member of the second only", {"AA", "CC", "CG"}, 1, 1, {0, 1, 1}},
+        {"-m: ? joins both, counted in the first", {"AC", "AG", "A?"}, 0, 0, {0, 1, 0}},
+        {"-m: the later haplotype when the first does not hold it", {"AC", "AG", "TG", "?G"}, 0, 0, {0, 1, 2, 1}},
+        {"a negative limit: every sequence its own", {"AC", "AC"}, 1, -1, {0, 1}},
+    };
+    for (const CountedCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        LoadRun(c.rows, 1, c.countMissing, c.connectionLimit);
+        FindHaplotypes();
+        CountEachSequenceOnce();
+        std::vector<int> counted(run.countedHaplotype, run.countedHaplotype + run.ntaxa);
+        EXPECT_EQ(counted, c.countedHaplotype);
+        // The rule stated directly: the lowest-numbered haplotype whose
+        // representative is the sequence or holds it as a member.
+        std::vector<int> representatives;
+        for (int t = 0; t < run.ntaxa; t++)
+            if (run.uniqueSeq[t] == 1) representatives.push_back(t);
+        for (int t = 0; t < run.ntaxa; t++) {
+            int first = -1;
+            for (int h = 0; h < (int)representatives.size() && first < 0; h++)
+                if (representatives[h] == t || IsHaplotypeMember(representatives[h], t)) first = h;
+            EXPECT_EQ(run.countedHaplotype[t], first) << "sequence " << t + 1;
+        }
+    }
+}
+
 }  // namespace

@@ -161,4 +161,106 @@ TEST(ReadArgumentsDeathTest, AnEmptyOutputPathEndsTheRun) {
                                                        "Missing path after -o on the command line\n"));
 }
 
+// The long options: notices in command-line order among the one-letter
+// ones, and their settings.
+struct LongOptionCase {
+    const char* label;
+    std::vector<std::string> options;
+    int groupSource;
+    int groupSourcesGiven;
+    const char* groupsPath;
+    char separator;
+    int field;
+    int writeArlequin;
+    std::string notices;
+};
+
+const std::string NOTICE_TRAITS = "\nGroups will be read from the TRAITS block\n";
+const std::string NOTICE_ARLEQUIN = "\nAn Arlequin project will be written\n";
+
+std::string FieldNotice(int field, char separator) {
+    return "\nGroups will be field " + std::to_string(field) + " of the names split at '" + separator + "'\n";
+}
+
+TEST(ReadArguments, TakesTheLongOptions) {
+    const std::vector<LongOptionCase> cases = {
+        {"a group file", {"--groups=pops.tsv"}, GROUPS_FROM_FILE, 1, "pops.tsv", '\0', 1, 0,
+         "\nGroups will be read from pops.tsv\n"},
+        {"the value is the rest, = included", {"--groups=a=b c"}, GROUPS_FROM_FILE, 1, "a=b c", '\0', 1, 0,
+         "\nGroups will be read from a=b c\n"},
+        {"a name field, K left out", {"--groups-from-name=_"}, GROUPS_FROM_NAMES, 1, nullptr, '_', 1, 0,
+         FieldNotice(1, '_')},
+        {"a name field K", {"-m", "--groups-from-name=_,2"}, GROUPS_FROM_NAMES, 1, nullptr, '_', 2, 0,
+         NOTICE_MISSING + FieldNotice(2, '_')},
+        {"a comma as the separator", {"--groups-from-name=,,3"}, GROUPS_FROM_NAMES, 1, nullptr, ',', 3, 0,
+         FieldNotice(3, ',')},
+        {"the TRAITS block", {"--groups-from-traits", "-n"}, GROUPS_FROM_TRAITS, 1, nullptr, '\0', 1, 0,
+         NOTICE_TRAITS + NOTICE_NEXUS},
+        {"two sources are both counted", {"--groups-from-traits", "--groups=g"}, GROUPS_FROM_FILE, 2, "g", '\0', 1,
+         0, NOTICE_TRAITS + "\nGroups will be read from g\n"},
+        {"an Arlequin project", {"--arlequin", "-v"}, GROUPS_NONE, 0, nullptr, '\0', 1, 1,
+         NOTICE_ARLEQUIN + NOTICE_VARIABLE},
+    };
+    for (const LongOptionCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        ResetRun();
+        const std::vector<std::string> arguments = CommandLine(c.options);
+        std::string written = CaptureOutput([&arguments](FILE* stream) {
+            run.errorStream = stream;
+            CallReadArguments(arguments);
+        });
+        EXPECT_EQ(written, Echo(arguments) + c.notices);
+        EXPECT_EQ(run.settings.groupSource, c.groupSource);
+        EXPECT_EQ(run.settings.groupSourcesGiven, c.groupSourcesGiven);
+        EXPECT_STREQ(run.settings.groupsPath, c.groupsPath);
+        if (c.groupSource == GROUPS_FROM_NAMES) {
+            EXPECT_EQ(run.settings.groupNameSeparator, c.separator);
+        }
+        EXPECT_EQ(run.settings.groupNameField, c.field);
+        EXPECT_EQ(run.settings.writeArlequin, c.writeArlequin);
+    }
+}
+
+// A long option that is missing its value or has a bad one ends the run
+// without the error block; an argument that names no long option keeps the
+// refusal of the letter '-'.
+TEST(ReadArgumentsDeathTest, LongOptionsRefuseMissingAndBadValues) {
+    struct RefusedCase {
+        const char* label;
+        std::vector<std::string> options;
+        std::string message;  // after the echo
+    };
+    const std::string unknown = "Unknown argument on the command line '-'\n";
+    const std::vector<RefusedCase> cases = {
+        {"no value", {"--groups"}, "Missing value after --groups on the command line\n"},
+        {"an empty value", {"-m", "--groups="}, NOTICE_MISSING + "Missing value after --groups on the command line\n"},
+        {"no separator", {"--groups-from-name="}, "Missing value after --groups-from-name on the command line\n"},
+        {"no comma before K", {"--groups-from-name=_2"},
+         "Bad value after --groups-from-name on the command line: '_2'\n"},
+        {"K of 0", {"--groups-from-name=_,0"}, "Bad value after --groups-from-name on the command line: '_,0'\n"},
+        {"K not a number", {"--groups-from-name=_,x"},
+         "Bad value after --groups-from-name on the command line: '_,x'\n"},
+        {"K empty", {"--groups-from-name=_,"}, "Bad value after --groups-from-name on the command line: '_,'\n"},
+        {"K signed", {"--groups-from-name=_,+1"},
+         "Bad value after --groups-from-name on the command line: '_,+1'\n"},
+        {"a value where none is taken", {"--arlequin=yes"},
+         "Bad value after --arlequin on the command line: 'yes'\n"},
+        {"an empty value where none is taken", {"--groups-from-traits="},
+         "Bad value after --groups-from-traits on the command line: ''\n"},
+        {"a name that is no option", {"--group=x"}, unknown},
+        {"a known name's prefix", {"--arl"}, unknown},
+        {"two hyphens alone", {"--"}, unknown},
+        {"the help word after the path", {"--help"}, unknown},
+        {"the options after it are not read", {"--groups", "--arlequin"},
+         "Missing value after --groups on the command line\n"},
+    };
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        ResetRun();
+        const std::vector<std::string> arguments = CommandLine(c.options);
+        EXPECT_EXIT(CallReadArguments(arguments), ::testing::ExitedWithCode(1),
+                    ::testing::Matcher<const std::string&>(Echo(arguments) + c.message));
+    }
+}
+
 }  // namespace

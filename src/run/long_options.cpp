@@ -1,0 +1,103 @@
+// The long options: "--name" or "--name=value", looked up in one table. An
+// argument that begins with "--" and names none of them is left to the
+// one-letter options, which refuse it as the letter '-'.
+#include "run/run.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Whether an option takes a value after '='.
+const int VALUE_NONE = 0;      // --name only
+const int VALUE_REQUIRED = 1;  // --name=value
+const int VALUE_OPTIONAL = 2;  // --name or --name=value
+
+// Group options all count as a source of groups; the last one given is
+// the one a run with a single source reads.
+void TakeGroupSource(RunSettings* settings, int source) {
+    settings->groupSource = source;
+    settings->groupSourcesGiven++;
+}
+
+int ApplyGroupsFile(const char* value, RunSettings* settings, FILE* err) {
+    TakeGroupSource(settings, GROUPS_FROM_FILE);
+    settings->groupsPath = value;
+    fprintf(err, "\nGroups will be read from %s\n", value);
+    return 1;
+}
+
+// C or C,K: one character, then a field number from 1 in plain digits.
+int ApplyGroupsFromName(const char* value, RunSettings* settings, FILE* err) {
+    long field = 1;
+    if (value[1] != '\0') {
+        const char* digits = value + 2;
+        if (value[1] != ',' || *digits == '\0' || strspn(digits, "0123456789") != strlen(digits)) return 0;
+        if (strlen(digits) > 6) return 0;
+        field = strtol(digits, nullptr, 10);
+        if (field < 1) return 0;
+    }
+    TakeGroupSource(settings, GROUPS_FROM_NAMES);
+    settings->groupNameSeparator = value[0];
+    settings->groupNameField = (int)field;
+    fprintf(err, "\nGroups will be field %d of the names split at '%c'\n", settings->groupNameField, value[0]);
+    return 1;
+}
+
+int ApplyGroupsFromTraits(const char*, RunSettings* settings, FILE* err) {
+    TakeGroupSource(settings, GROUPS_FROM_TRAITS);
+    fputs("\nGroups will be read from the TRAITS block\n", err);
+    return 1;
+}
+
+int ApplyArlequin(const char*, RunSettings* settings, FILE* err) {
+    settings->writeArlequin = 1;
+    fputs("\nAn Arlequin project will be written\n", err);
+    return 1;
+}
+
+struct LongOption {
+    const char* name;
+    int value;  // VALUE_*
+    // Takes the option, with its value (null when none was given), and
+    // prints its notice; returns 0 when the value does not parse.
+    int (*apply)(const char* value, RunSettings* settings, FILE* err);
+};
+
+const LongOption LONG_OPTIONS[] = {
+    {"groups", VALUE_REQUIRED, ApplyGroupsFile},
+    {"groups-from-name", VALUE_REQUIRED, ApplyGroupsFromName},
+    {"groups-from-traits", VALUE_NONE, ApplyGroupsFromTraits},
+    {"arlequin", VALUE_NONE, ApplyArlequin},
+};
+
+// A value that is missing or bad ends the run as an unknown option does:
+// without the error block.
+[[noreturn]] void RefuseMissingValue(FILE* err, const char* name) {
+    fprintf(err, "Missing value after --%s on the command line\n", name);
+    exit(1);
+}
+
+[[noreturn]] void RefuseBadValue(FILE* err, const char* name, const char* value) {
+    fprintf(err, "Bad value after --%s on the command line: '%s'\n", name, value);
+    exit(1);
+}
+
+}  // namespace
+
+int ApplyLongOption(const char* argument, RunSettings* settings, FILE* err) {
+    if (argument[0] != '-' || argument[1] != '-') return 0;
+    const char* name = argument + 2;
+    const char* equals = strchr(name, '=');
+    size_t nameLength = equals != nullptr ? (size_t)(equals - name) : strlen(name);
+    const char* value = equals != nullptr ? equals + 1 : nullptr;
+    for (const LongOption& option : LONG_OPTIONS) {
+        if (strlen(option.name) != nameLength || strncmp(option.name, name, nameLength) != 0) continue;
+        // An empty value is missing, except where none is taken at all.
+        if (option.value == VALUE_NONE && value != nullptr) RefuseBadValue(err, option.name, value);
+        if (value != nullptr ? *value == '\0' : option.value == VALUE_REQUIRED) RefuseMissingValue(err, option.name);
+        if (!option.apply(value, settings, err)) RefuseBadValue(err, option.name, value);
+        return 1;
+    }
+    return 0;
+}
