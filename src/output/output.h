@@ -55,9 +55,9 @@ void WriteHaplotypeNetwork(FILE* file);
 // names then stays as it was.
 void WriteOutputFiles();
 
-// Output files (output_files.cpp): every file the run writes goes through
-// an OutputFile, so that no run destroys an older file or leaves half of
-// one behind.
+// Output files (output_files.cpp, output_commit.cpp): every file the run
+// writes goes through an OutputFile, so that no run destroys an older file,
+// leaves half of one behind or writes into a file it did not mean.
 //
 //   OutputFile files[2] = {{hapsPath, "cannot create haplotype file", "cannot write haplotype file"},
 //                          {tablePath, "cannot create table file", "cannot write table file"}};
@@ -65,27 +65,43 @@ void WriteOutputFiles();
 //   ... write through files[0].stream and files[1].stream ...
 //   CommitOutputFiles(files, 2);
 //
+// From OpenOutputFiles to the end of CommitOutputFiles the run holds an
+// advisory lock, ".NAME.lock" beside the first file (removed at the end), so
+// that the files of runs writing the same names land one run after the
+// other.
+//
 // Each file is written to a temporary file in its destination's folder, a
 // name of the form ".<destination's name>.XXXXXX" made with O_EXCL, given
 // the mode fopen would give the file (an existing file's mode, else 0666
 // less the umask). CommitOutputFiles renames the temporaries into place
 // only when every file of the call has been written and closed without an
-// error. A run that ends before that, by an error or by SIGINT, SIGTERM or
-// SIGHUP, removes its temporaries, so that an older file stays as it was.
+// error, and only when every existing destination can be kept under a
+// second name (or renamed aside) until all are in place; a rename that
+// fails puts back the files renamed so far. A run that ends before that, by
+// an error or by SIGINT, SIGTERM or SIGHUP, removes its temporaries, so that
+// every older file stays as it was.
 //
 // A symbolic link is followed to the file it leads to, which is replaced
-// (the target of a dangling link is created); the link stays. A file is
-// written in place instead, through fopen(path, "w") as the program always
-// did, where a replacement would be seen as a different file: the
-// destination is not a regular file (a device, a FIFO), has other hard
-// links, is not writable, or belongs to another user or group that the
-// temporary cannot take; and where no temporary can be made in the folder.
-// A file written in place that fails is removed when its path names a
-// regular file.
+// (the target of a dangling link is created); the link stays. A link in a
+// sticky folder that others may write is followed only when it belongs to
+// the user running the program or to the folder's owner; otherwise the file
+// is refused.
+//
+// A file is written in place where a replacement would be seen as a
+// different file: it has other hard links, is not writable, or belongs to
+// another user or group that the temporary cannot take; and where no
+// temporary can be made in the folder. Its destination is opened once,
+// without following a link, and must be the regular file planned; the
+// content goes to a temporary (in the folder, else $TMPDIR, else /tmp), and
+// CommitOutputFiles reserves the room on the destination (posix_fallocate),
+// copies the content in and cuts the file to its length, so that the old
+// content stays whole when anything before the copy fails. A device or a
+// FIFO is opened once and written directly.
 //
 // Refused before anything is truncated or written: a destination that is,
 // after its links, the same regular file as the input, standard output,
-// standard error or another file of the same call.
+// standard error or another file of the same call; and a descriptor that,
+// once opened, is not the file planned or is one of those files.
 
 const int MAX_OUTPUT_FILES = 8;
 
@@ -94,8 +110,11 @@ struct OutputFile {
     const char* createMessage;  // the error when it cannot be opened, or is refused
     const char* writeMessage;   // the error when a write or the close fails
     FILE* stream;               // OpenOutputFiles: write the file through it
-    char* temporaryPath;        // OpenOutputFiles: null when written in place
-    char* destination;          // OpenOutputFiles: what the temporary replaces
+    char* temporaryPath;        // OpenOutputFiles: the temporary written, or null for a device or FIFO
+    char* destination;          // OpenOutputFiles: the file the content goes to
+    int destinationFd = -1;     // OpenOutputFiles: the destination of a file written in place, else -1
+    int contentFd = -1;         // OpenOutputFiles: the temporary of a file written in place, else -1
+    int createdInPlace = 0;     // OpenOutputFiles: 1 when the run made the destination in place
 };
 
 // Opens the count files (at most MAX_OUTPUT_FILES), in order. A file that
@@ -108,9 +127,11 @@ void OpenOutputFiles(OutputFile* files, int count);
 struct iovec;
 void WriteStraight(FILE* stream, const struct iovec* pieces, int count);
 
-// Closes every file, then renames the temporaries into place. When a write
-// or a close failed, no file is renamed and the run ends with the first
-// failing file's writeMessage.
+// Closes every file, then puts them in place: all of them, or none. When a
+// write or a close failed, no file is touched and the run ends with the
+// first failing file's writeMessage; when a destination cannot be replaced
+// or its room cannot be reserved, with that file's createMessage (a full
+// file system: its writeMessage), every older file as it was.
 void CommitOutputFiles(OutputFile* files, int count);
 
 // A write that fails must end the run with its message, not with a signal:

@@ -1,6 +1,6 @@
-// Output files: refused when they are the input or a standard stream,
-// written to a temporary beside the destination, renamed into place when
-// every file of the run is complete (output.h has the whole contract).
+// Output files: planned, refused when they are the input or a standard
+// stream, opened once and written to a temporary (output.h has the whole
+// contract; output_commit.cpp puts them in place).
 #include "output/output.h"
 #include "output/temporary_files.h"
 #include "base/run_state.h"
@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -33,15 +34,34 @@ std::string NameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The system's rule for links in shared folders: in a sticky folder that
+// others may write, a link is followed only when it belongs to the user or
+// to the folder's owner, so that nobody can plant one there that leads the
+// run onto a file of the user's.
+int MayFollow(const std::string& link, const struct stat& linkStatus) {
+    if (linkStatus.st_uid == geteuid()) return 1;
+    std::string folder = FolderOf(link);
+    struct stat folderStatus;
+    if (stat(folder.empty() ? "." : folder.c_str(), &folderStatus) != 0) return 0;
+    int shared = (folderStatus.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
+    return !shared || linkStatus.st_uid == folderStatus.st_uid;
+}
+
 // The name that a write through path creates or replaces: path itself, or
 // the end of the chain of symbolic links that starts there (a relative
 // link is read from the link's own folder). "" when the chain cannot be
-// followed: too long, or a link that cannot be read.
-std::string FollowLinks(const char* path) {
+// followed: too long, or a link that cannot be read. *refused is set when a
+// link of the chain may not be followed (MayFollow).
+std::string FollowLinks(const char* path, int* refused) {
+    *refused = 0;
     std::string current = path;
     for (int followed = 0; followed <= MAX_LINKS_FOLLOWED; followed++) {
         struct stat status;
         if (lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return current;
+        if (!MayFollow(current, status)) {
+            *refused = 1;
+            return "";
+        }
         char target[PATH_MAX];
         ssize_t length = readlink(current.c_str(), target, sizeof target);
         if (length <= 0 || (size_t)length >= sizeof target) return "";
@@ -85,6 +105,7 @@ struct Plan {
     std::string destination;  // "" when the links cannot be followed
     struct stat status;       // of the destination, when it exists
     int exists;
+    int missing;  // no file yet at the end of a chain that can be followed
     int inPlace;
     mode_t mode;  // of the temporary
 };
@@ -95,17 +116,20 @@ mode_t CreationMode() {
     return (mode_t)(0666 & ~mask);
 }
 
-// Plans the file; refuses it (ending the run) when it is the input, a
-// standard stream or one of the files planned before it.
+// Plans the file; refuses it (ending the run) when a link of its chain may
+// not be followed, or when it is the input, a standard stream or one of the
+// files planned before it.
 void PlanFile(const OutputFile* file, Plan* plan, Identity* identity, const Identity* earlier, int count) {
-    plan->destination = FollowLinks(file->path);
+    int refused;
+    plan->destination = FollowLinks(file->path, &refused);
+    if (refused) PrintError(file->createMessage);
     plan->exists = stat(file->path, &plan->status) == 0;
-    int missing = !plan->exists && errno == ENOENT && !plan->destination.empty();
+    plan->missing = !plan->exists && errno == ENOENT && !plan->destination.empty();
     identity->known = 0;
     if (plan->exists && S_ISREG(plan->status.st_mode)) {
         if (IsInputOrStandardStream(plan->status)) PrintError(file->createMessage);
         *identity = {1, plan->status.st_dev, plan->status.st_ino, ""};
-    } else if (missing) {
+    } else if (plan->missing) {
         std::string folder = FolderOf(plan->destination);
         struct stat folderStatus;
         if (stat(folder.empty() ? "." : folder.c_str(), &folderStatus) == 0)
@@ -116,7 +140,7 @@ void PlanFile(const OutputFile* file, Plan* plan, Identity* identity, const Iden
 
     // A replaced file must look like the file it replaces, or be the file
     // itself: anything a temporary cannot stand in for is written in place.
-    plan->inPlace = !missing;
+    plan->inPlace = !plan->missing;
     if (plan->exists && S_ISREG(plan->status.st_mode) && !plan->destination.empty())
         plan->inPlace = plan->status.st_nlink > 1 || plan->status.st_uid != geteuid() ||
                         faccessat(AT_FDCWD, file->path, W_OK, AT_EACCESS) != 0;
@@ -129,13 +153,35 @@ char* CopyText(const std::string& text, const char* label) {
     return copy;
 }
 
-// Makes the temporary with the destination's mode and group. Returns its
-// stream, or null when none can be made: the file is then written in place.
+char* TemporaryPattern(const std::string& folder, const std::string& destination) {
+    return CopyText(folder + "." + NameOf(destination).substr(0, NAME_PART_LIMIT) + ".XXXXXX", "temporaryPath");
+}
+
+// Refuses (ending the run) a descriptor just opened for the file when it is
+// the input, a standard stream or a file opened before it: whatever the
+// plan saw, this is what would be written.
+void CheckOpened(int fd, const OutputFile* file, const OutputFile* earlier, int count) {
+    struct stat opened;
+    if (fstat(fd, &opened) != 0 || IsInputOrStandardStream(opened)) PrintError(file->createMessage);
+    if (!S_ISREG(opened.st_mode)) return;
+    for (int i = 0; i < count; i++) {
+        struct stat other;
+        if (earlier[i].destinationFd >= 0 && fstat(earlier[i].destinationFd, &other) == 0 &&
+            IsSameRegularFile(opened, other))
+            PrintError(file->createMessage);
+    }
+}
+
+// Makes the temporary beside the destination, with its mode and group.
+// Returns its stream, or null when none can be made: the file is then
+// written in place.
 FILE* OpenTemporary(OutputFile* file, const Plan& plan) {
-    std::string pattern = FolderOf(plan.destination) + "." + NameOf(plan.destination).substr(0, NAME_PART_LIMIT) + ".XXXXXX";
-    char* temporary = CopyText(pattern, "temporaryPath");
+    char* temporary = TemporaryPattern(FolderOf(plan.destination), plan.destination);
     int fd = CreateTemporary(temporary);
-    if (fd < 0) return nullptr;
+    if (fd < 0) {
+        free(temporary);
+        return nullptr;
+    }
     struct stat made;
     int fits = fchmod(fd, plan.mode) == 0 && fstat(fd, &made) == 0;
     if (fits && plan.exists && made.st_gid != plan.status.st_gid) fits = fchown(fd, (uid_t)-1, plan.status.st_gid) == 0;
@@ -143,6 +189,7 @@ FILE* OpenTemporary(OutputFile* file, const Plan& plan) {
     if (stream == nullptr) {
         close(fd);
         DiscardTemporary(temporary);
+        free(temporary);
         return nullptr;
     }
     file->temporaryPath = temporary;
@@ -150,12 +197,76 @@ FILE* OpenTemporary(OutputFile* file, const Plan& plan) {
     return stream;
 }
 
-// A file written in place that failed part way is removed, as long as its
-// path names a regular file itself: a device, or what a link leads to, is
-// left alone.
-void RemovePartialFile(const char* path) {
-    struct stat status;
-    if (lstat(path, &status) == 0 && S_ISREG(status.st_mode)) remove(path);
+// The temporary that holds the content of a file written in place: in the
+// destination's folder, else in $TMPDIR, else in /tmp. Only the run reads
+// it, so it keeps the mode 0600 it is made with.
+int OpenContentTemporary(OutputFile* file) {
+    std::string folders[3] = {FolderOf(file->destination), "", "/tmp/"};
+    const char* tmpdir = getenv("TMPDIR");
+    if (tmpdir != nullptr && tmpdir[0] != '\0') folders[1] = std::string(tmpdir) + "/";
+    for (const std::string& folder : folders) {
+        if (&folder != &folders[0] && folder.empty()) continue;
+        char* temporary = TemporaryPattern(folder, file->destination);
+        int fd = CreateTemporary(temporary);
+        if (fd >= 0) {
+            file->temporaryPath = temporary;
+            return fd;
+        }
+        free(temporary);
+    }
+    return -1;
+}
+
+// Opens the destination of a regular file written in place, once and
+// without following a link: the file planned, or a new file where none was.
+// Read and write where the user may read it, so that posix_fallocate can
+// fall back to writing where the file system cannot reserve room.
+int OpenRegularInPlace(OutputFile* file, const Plan& plan) {
+    int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (plan.missing ? O_CREAT | O_EXCL : 0);
+    int fd = open(file->destination, O_RDWR | flags, plan.mode);
+    if (fd < 0 && errno == EACCES && !plan.missing) fd = open(file->destination, O_WRONLY | flags);
+    if (fd < 0) return -1;
+    if (plan.missing) {
+        file->createdInPlace = 1;
+        if (RememberName(file->destination) != 0) PrintError(file->createMessage);
+    }
+    struct stat opened;
+    int planned = fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+                  (plan.missing || (opened.st_dev == plan.status.st_dev && opened.st_ino == plan.status.st_ino));
+    if (!planned) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Opens a file that is written in place; ends the run with its
+// createMessage when that cannot be done.
+void OpenInPlace(OutputFile* file, const Plan& plan, const OutputFile* earlier, int count) {
+    int regular = plan.missing || (plan.exists && S_ISREG(plan.status.st_mode) && !plan.destination.empty());
+    if (!regular) {
+        // A device or a FIFO, as the path leads to it: written directly.
+        // Neither created nor truncated, so that a regular file put there
+        // meanwhile is refused untouched.
+        int fd = open(file->path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        struct stat opened;
+        if (fd < 0 || fstat(fd, &opened) != 0 || S_ISREG(opened.st_mode) ||
+            (plan.exists && (opened.st_dev != plan.status.st_dev || opened.st_ino != plan.status.st_ino)))
+            PrintError(file->createMessage);
+        CheckOpened(fd, file, earlier, count);
+        file->stream = fdopen(fd, "w");
+        if (file->stream == nullptr) PrintError(file->createMessage);
+        return;
+    }
+    if (file->destination == nullptr) file->destination = CopyText(plan.destination, "destination");
+    file->destinationFd = OpenRegularInPlace(file, plan);
+    if (file->destinationFd < 0) PrintError(file->createMessage);
+    CheckOpened(file->destinationFd, file, earlier, count);
+    int content = OpenContentTemporary(file);
+    if (content < 0) PrintError(file->createMessage);
+    file->contentFd = dup(content);
+    file->stream = file->contentFd >= 0 ? fdopen(content, "w") : nullptr;
+    if (file->stream == nullptr) PrintError(file->createMessage);
 }
 
 }  // namespace
@@ -166,17 +277,21 @@ void IgnoreWriteSignals() {
 }
 
 void OpenOutputFiles(OutputFile* files, int count) {
+    LockOutputSet(files[0].path);
     Plan plans[MAX_OUTPUT_FILES];
     Identity identities[MAX_OUTPUT_FILES];
     for (int i = 0; i < count; i++) PlanFile(&files[i], &plans[i], &identities[i], identities, i);
 
     for (int i = 0; i < count; i++) {
         OutputFile* file = &files[i];
+        file->stream = nullptr;
         file->temporaryPath = nullptr;
         file->destination = nullptr;
-        file->stream = plans[i].inPlace ? nullptr : OpenTemporary(file, plans[i]);
-        if (file->stream == nullptr) file->stream = fopen(file->path, "w");
-        if (file->stream == nullptr) PrintError(file->createMessage);
+        file->destinationFd = -1;
+        file->contentFd = -1;
+        file->createdInPlace = 0;
+        if (!plans[i].inPlace) file->stream = OpenTemporary(file, plans[i]);
+        if (file->stream == nullptr) OpenInPlace(file, plans[i], files, i);
     }
 }
 
@@ -235,16 +350,10 @@ void CommitOutputFiles(OutputFile* files, int count) {
         int failed = ferror(file->stream) || FailedDirectly(file->stream);
         if (fclose(file->stream) != 0) failed = 1;
         file->stream = nullptr;
-        if (!failed) continue;
-        if (firstFailed < 0) firstFailed = i;
-        if (file->temporaryPath == nullptr) RemovePartialFile(file->path);
+        if (failed && firstFailed < 0) firstFailed = i;
     }
-    // The temporaries go when the run ends.
+    // The temporaries, and a file created in place, go when the run ends;
+    // a file written in place has not been touched yet.
     if (firstFailed >= 0) PrintError(files[firstFailed].writeMessage);
-
-    for (int i = 0; i < count; i++) {
-        OutputFile* file = &files[i];
-        if (file->temporaryPath == nullptr) continue;
-        if (RenameTemporary(file->temporaryPath, file->destination) != 0) PrintError(file->createMessage);
-    }
+    PutOutputFilesInPlace(files, count);
 }
