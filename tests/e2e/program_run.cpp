@@ -7,7 +7,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <sstream>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -80,6 +82,10 @@ bool OpenStream(int fd, const std::string& target, const std::string& capturePat
         struct rlimit limit = {(rlim_t)setup.addressSpaceLimit, (rlim_t)setup.addressSpaceLimit};
         if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
     }
+    if (setup.beforeStart && !setup.beforeStart()) _exit(SETUP_FAILED_STATUS);
+    if (setup.group != 0 && (setgroups(0, nullptr) != 0 || setgid(setup.group) != 0)) _exit(126);
+    if (setup.user != 0 && setuid(setup.user) != 0) _exit(126);
+    if (setup.traced && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(126);
 
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>("tarvello"));
@@ -159,8 +165,8 @@ ProgramRun FinishProgram(StartedProgram* started) {
         return result;
     }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(started->timeoutSeconds);
-    int waitStatus = 0;
-    for (;;) {
+    int waitStatus = started->waitStatus;
+    while (!started->reaped) {
         pid_t done = waitpid(started->pid, &waitStatus, WNOHANG);
         if (done == started->pid) break;
         if (done < 0 && errno != EINTR) {

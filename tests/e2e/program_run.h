@@ -5,6 +5,7 @@
 #ifndef TARVELLO_E2E_PROGRAM_RUN_H
 #define TARVELLO_E2E_PROGRAM_RUN_H
 
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -34,7 +35,19 @@ struct RunSetup {
     long addressSpaceLimit = 0;
     // A run that takes longer is killed.
     int timeoutSeconds = 60;
+    // Not 0: the program runs as this user and group, with no other groups.
+    uid_t user = 0;
+    gid_t group = 0;
+    // The program stops at its start for a tracer (PTRACE_TRACEME); see
+    // system_call_stop.h.
+    bool traced = false;
+    // Called in the child just before the program starts (a mount namespace,
+    // say); false makes the child end with status 125.
+    std::function<bool()> beforeStart;
 };
+
+// The status of a child whose beforeStart failed.
+const int SETUP_FAILED_STATUS = 125;
 
 // A program started and not yet waited for.
 struct StartedProgram {
@@ -44,6 +57,8 @@ struct StartedProgram {
     std::string stderrPath;
     int timeoutSeconds = 60;
     std::string failure;  // why it could not be started
+    bool reaped = false;  // already waited for (by a tracer), with waitStatus
+    int waitStatus = 0;
 };
 
 // Starts the program with the arguments (argv[1] on) in folder.

@@ -124,26 +124,92 @@ TEST(OutputFilesDeathTest, TwoNamesForOneFileAreRefusedBeforeAnythingIsTruncated
 }
 
 // A file with a second name is written in place, so that both names see
-// the new content; when that fails part way, the path of the run is
-// removed, as it always was, and the other name is left to the user.
-TEST(OutputFilesDeathTest, AFileWrittenInPlaceThatFailsIsRemoved) {
-    ResetRun();
-    std::string folder = MakeFolder();
-    Write(folder + "/haps", "old haplotypes\n");
-    ASSERT_EQ(link((folder + "/haps").c_str(), (folder + "/other-name").c_str()), 0);
-    auto writeTooMuch = [&] {
-        signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit = {1000, 1000};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        OutputFile file = Output(folder + "/haps", "haplotype file");
-        OpenOutputFiles(&file, 1);
-        fputs(std::string(5000, 'A').c_str(), file.stream);
-        CommitOutputFiles(&file, 1);
+// the new content; its content goes to a temporary first, so that a write
+// that fails part way, or a destination without room for the new content,
+// leaves the old content whole under both names.
+TEST(OutputFilesDeathTest, AFileWrittenInPlaceKeepsItsOldContentWhenItCannotBeWrittenWhole) {
+    struct FailureCase {
+        const char* label;
+        bool limitBeforeWriting;  // else only once the content is written, before it is put in place
     };
-    EXPECT_EXIT(writeTooMuch(), ::testing::ExitedWithCode(1), ErrorBlockFor("cannot write haplotype file"));
-    EXPECT_EQ(Names(folder), std::vector<std::string>{"other-name"});
-    EXPECT_EQ(Read(folder + "/other-name"), std::string(1000, 'A')) << "the file was not written in place";
-    RemoveFolder(folder);
+    for (const FailureCase& c : {FailureCase{"the write fails part way", true},
+                                 FailureCase{"no room on the destination for the new content", false}}) {
+        SCOPED_TRACE(c.label);
+        ResetRun();
+        std::string folder = MakeFolder();
+        Write(folder + "/haps", "old haplotypes\n");
+        ASSERT_EQ(link((folder + "/haps").c_str(), (folder + "/other-name").c_str()), 0);
+        auto writeTooMuch = [&] {
+            signal(SIGXFSZ, SIG_IGN);
+            struct rlimit limit = {1000, 1000};
+            if (c.limitBeforeWriting) setrlimit(RLIMIT_FSIZE, &limit);
+            OutputFile file = Output(folder + "/haps", "haplotype file");
+            OpenOutputFiles(&file, 1);
+            fputs(std::string(5000, 'A').c_str(), file.stream);
+            fflush(file.stream);
+            setrlimit(RLIMIT_FSIZE, &limit);
+            CommitOutputFiles(&file, 1);
+        };
+        EXPECT_EXIT(writeTooMuch(), ::testing::ExitedWithCode(1), ErrorBlockFor("cannot write haplotype file"));
+        EXPECT_EQ(Names(folder), (std::vector<std::string>{"haps", "other-name"}));
+        EXPECT_EQ(Read(folder + "/haps"), "old haplotypes\n");
+        EXPECT_EQ(Read(folder + "/other-name"), "old haplotypes\n");
+        RemoveFolder(folder);
+    }
+}
+
+// In a sticky folder that others may write (as /tmp), a link is followed
+// only when it belongs to the user or to the folder's owner, as the
+// system's own rule for such folders has it: a link planted there by
+// another user must not lead the run onto a file of the user's.
+TEST(OutputFilesDeathTest, ALinkPlantedByAnotherUserInASharedFolderIsNotFollowed) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving files to other users needs root";
+    const uid_t other = 65534, third = 65533;
+    struct PlantedCase {
+        const char* label;
+        mode_t folderMode;
+        uid_t folderOwner, linkOwner;
+        bool followed;
+    };
+    const std::vector<PlantedCase> cases = {
+        {"another user's link in a sticky shared folder", 01777, 0, other, false},
+        {"the folder owner's link in a sticky shared folder", 01777, other, other, true},
+        {"the user's own link in a sticky shared folder", 01777, other, 0, true},
+        {"another user's link in a shared folder that is not sticky", 0777, 0, other, true},
+        {"another user's link in a sticky folder that only its owner writes", 01755, third, other, true},
+    };
+    for (const PlantedCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        ResetRun();
+        std::string folder = MakeFolder();
+        ASSERT_EQ(mkdir((folder + "/private").c_str(), 0700), 0);
+        ASSERT_EQ(mkdir((folder + "/shared").c_str(), 0700), 0);
+        Write(folder + "/private/secret", "the user's own file\n");
+        chmod((folder + "/private/secret").c_str(), 0600);
+        ASSERT_EQ(symlink((folder + "/private/secret").c_str(), (folder + "/shared/haps").c_str()), 0);
+        ASSERT_EQ(lchown((folder + "/shared/haps").c_str(), c.linkOwner, (gid_t)-1), 0);
+        ASSERT_EQ(chown((folder + "/shared").c_str(), c.folderOwner, (gid_t)-1), 0);
+        ASSERT_EQ(chmod((folder + "/shared").c_str(), c.folderMode), 0);
+        auto writeThroughTheLink = [&] {
+            OutputFile file = Output(folder + "/shared/haps", "haplotype file");
+            OpenOutputFiles(&file, 1);
+            fputs("new haplotypes\n", file.stream);
+            CommitOutputFiles(&file, 1);
+            exit(0);
+        };
+        if (c.followed) {
+            EXPECT_EXIT(writeThroughTheLink(), ::testing::ExitedWithCode(0), "");
+            EXPECT_EQ(Read(folder + "/private/secret"), "new haplotypes\n");
+        } else {
+            EXPECT_EXIT(writeThroughTheLink(), ::testing::ExitedWithCode(1), ErrorBlockFor("cannot create haplotype file"));
+            EXPECT_EQ(Read(folder + "/private/secret"), "the user's own file\n");
+        }
+        EXPECT_EQ(Names(folder + "/private"), std::vector<std::string>{"secret"});
+        EXPECT_EQ(Names(folder + "/shared"), std::vector<std::string>{"haps"}) << "a temporary or the lock is left";
+        RemoveFolder(folder + "/private");
+        RemoveFolder(folder + "/shared");
+        RemoveFolder(folder);
+    }
 }
 
 ino_t InodeOf(const std::string& path) {

@@ -1,0 +1,32 @@
+// Holds a run of the program at the entry of one system call, while the
+// test changes the world under it (swaps a file, starts a second run), then
+// lets it go on: the window of a race made certain instead of likely.
+#ifndef TARVELLO_E2E_SYSTEM_CALL_STOP_H
+#define TARVELLO_E2E_SYSTEM_CALL_STOP_H
+
+#include "program_run.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct SystemCallStop {
+    std::vector<long> numbers;  // the calls (SYS_... of <sys/syscall.h>) that may match
+    int pathArgument = -1;      // which argument (0 to 5) must hold path, or -1
+    std::string path;           // as the program passes it
+    int occurrence = 1;         // the Nth matching call
+};
+
+// Runs the program as StartProgram would (setup.traced is set here), traced
+// with ptrace until it enters the matching call. It is held there while
+// atStop runs, then goes on untraced, and the run is waited for. *stopped
+// tells whether the call was reached before the program ended.
+ProgramRun RunHeldAtSystemCall(const std::string& binary, const std::vector<std::string>& arguments,
+                               const std::string& folder, RunSetup setup, const SystemCallStop& stop,
+                               const std::function<void()>& atStop, bool* stopped);
+
+// True when the process is blocked in the system call number (as
+// /proc/PID/syscall shows it).
+bool IsInSystemCall(pid_t pid, long number);
+
+#endif
