@@ -49,12 +49,6 @@ void PlainName(const SequenceRecord* record, char* out);
 // title. After FindHaplotypes. Only writes: the caller checks the stream.
 void WriteHaplotypeNetwork(FILE* file);
 
-// Writes the haplotype file, with -t the table and with -w the network
-// picture, in that order, through the output files below: a file that
-// cannot be created or written ends the run, and every older file of those
-// names then stays as it was.
-void WriteOutputFiles();
-
 // Output files (output_files.cpp, output_commit.cpp): every file the run
 // writes goes through an OutputFile, so that no run destroys an older file,
 // leaves half of one behind or writes into a file it did not mean.
@@ -133,6 +127,20 @@ void WriteStraight(FILE* stream, const struct iovec* pieces, int count);
 // or its room cannot be reserved, with that file's createMessage (a full
 // file system: its writeMessage), every older file as it was.
 void CommitOutputFiles(OutputFile* files, int count);
+
+// The files a run writes after its report (run_outputs.cpp): the haplotype
+// file, with -t the table and with -w the network picture.
+struct RunOutputs {
+    OutputFile files[MAX_OUTPUT_FILES];
+    int count;
+};
+
+// Opens the run's files and writes them, in that order, through the output
+// files above: a file that cannot be created ends the run, and every older
+// file of those names then stays as it was. Nothing is in place yet: the
+// driver checks the input, whose rows in place were read while they were
+// written, then calls CommitOutputFiles(outputs->files, outputs->count).
+void WriteOutputFiles(RunOutputs* outputs);
 
 // A write that fails must end the run with its message, not with a signal:
 // SIGPIPE (a closed pipe) and SIGXFSZ (a file-size limit) are ignored for

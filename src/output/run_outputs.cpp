@@ -1,13 +1,12 @@
 // The files a run writes after its report: the haplotype file, with -t the
 // membership table and with -w the network picture. They are opened
-// together and renamed into place together, so that a failure in one leaves
-// every older file as it was.
+// together and, by the driver, renamed into place together, so that a
+// failure in one leaves every older file as it was.
 #include "output/output.h"
 #include "base/run_state.h"
-#include "base/text_stream.h"
 
-void WriteOutputFiles() {
-    OutputFile files[MAX_OUTPUT_FILES] = {};
+void WriteOutputFiles(RunOutputs* outputs) {
+    OutputFile* files = outputs->files;
     int count = 0;
     files[count++] = {HaplotypeFileName(), "cannot create haplotype file", "cannot write haplotype file", nullptr,
                       nullptr, nullptr};
@@ -18,6 +17,7 @@ void WriteOutputFiles() {
     if (run.settings.drawNetwork)
         files[count++] = {run.networkFile, "cannot create network file", "cannot write network file", nullptr, nullptr,
                           nullptr};
+    outputs->count = count;
     OpenOutputFiles(files, count);
 
     FILE* haplotypes = files[0].stream;
@@ -29,8 +29,4 @@ void WriteOutputFiles() {
         WriteHaplotypesPhylip(haplotypes);
     if (run.settings.writeTable) WriteMembershipTable(files[table].stream);
     if (run.settings.drawNetwork) WriteHaplotypeNetwork(files[network].stream);
-
-    // The rows in place were read from the input while they were written.
-    EndIfInputTruncated();
-    CommitOutputFiles(files, count);
 }

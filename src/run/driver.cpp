@@ -11,8 +11,6 @@
 #include <cstring>
 #include <sys/stat.h>
 
-RunState run;
-
 namespace {
 
 TextStream inputText;
@@ -138,7 +136,11 @@ int RunMain(int argc, char** argv) {
     EndStage("report");
 
     run.libraryLabel = "haplotypeFile";
-    WriteOutputFiles();
+    RunOutputs outputs = {};
+    WriteOutputFiles(&outputs);
+    // The rows in place were read from the input while they were written.
+    EndIfInputTruncated();
+    CommitOutputFiles(outputs.files, outputs.count);
     run.libraryLabel = nullptr;
     EndStage("haplotype_file");
 

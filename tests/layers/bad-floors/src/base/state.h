@@ -1,0 +1,3 @@
+// A ground floor that reaches up to the top.
+#include "base/other.h"
+#include "run/run.h"

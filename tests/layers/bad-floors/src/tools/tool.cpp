@@ -1,0 +1,2 @@
+// A file outside every floor.
+#include "base/state.h"
