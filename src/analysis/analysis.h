@@ -48,8 +48,9 @@ inline int DiffersOnlyByMissingData(int first, int second) {
 }
 
 // Greedy pass in input order: sets run.uniqueSeq, run.hapFreq and
-// run.numHaplotypes. Sequence j belongs to the haplotype of representative
-// r when IsHaplotypeMember(r, j).
+// run.numHaplotypes, and lists the members of every haplotype in
+// run.memberStart and run.haplotypeMembers (run_state.h): sequence j
+// belongs to the haplotype of representative r when IsHaplotypeMember(r, j).
 void FindHaplotypes();
 
 // The counting rule of every count per haplotype that adds up to the

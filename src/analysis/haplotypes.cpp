@@ -1,4 +1,5 @@
-// Haplotype collapsing: one greedy pass in input order.
+// Haplotype collapsing: one greedy pass in input order, then the member
+// lists that every output reads.
 #include "analysis/analysis.h"
 #include "base/run_state.h"
 
@@ -9,6 +10,7 @@ void FindHaplotypes() {
     int* hapFreq = AllocateIntVector(MAX_TAXA, "hapFreq");
 
     int numHaplotypes = 0;
+    long long memberCount = 0;
     for (int i = 0; i < ntaxa; i++) {
         if (uniqueSeq[i] != 1) continue;
         hapFreq[numHaplotypes++] = 1;  // i itself
@@ -20,8 +22,26 @@ void FindHaplotypes() {
                 hapFreq[numHaplotypes - 1]++;
             }
         }
+        memberCount += hapFreq[numHaplotypes - 1];
     }
+
+    // The same members again, now that their number is known, in the same
+    // order: the representative, then the later sequences within the limit.
+    int* memberStart = AllocateIntVector((long long)numHaplotypes + 1, "memberStart");
+    int* members = AllocateIntVector(memberCount > 0 ? memberCount : 1, "haplotypeMembers");
+    int filled = 0;
+    for (int i = 0, h = 0; i < ntaxa; i++) {
+        if (uniqueSeq[i] != 1) continue;
+        memberStart[h++] = filled;
+        members[filled++] = i;
+        for (int j = i + 1; j < ntaxa; j++)
+            if (IsHaplotypeMember(i, j)) members[filled++] = j;
+    }
+    memberStart[numHaplotypes] = filled;
+
     run.uniqueSeq = uniqueSeq;
     run.hapFreq = hapFreq;
     run.numHaplotypes = numHaplotypes;
+    run.memberStart = memberStart;
+    run.haplotypeMembers = members;
 }

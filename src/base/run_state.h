@@ -1,9 +1,9 @@
 // The ground floor's contract: the settings, the run state every stage
 // reads, fatal errors and checked allocation.
 //
-// One process makes one run. The driver (driver.cpp) owns the run state and
-// calls every stage in a fixed order; a stage writes only the members listed
-// for it below. Failures never return: the stage that meets one calls
+// One process makes one run. The run state (run_state.cpp) is filled by
+// the stages, which the driver (run/driver.cpp) calls in a fixed order; a
+// stage writes only the members listed for it below. Failures never return: the stage that meets one calls
 // PrintError, which prints the fatal-error block and exits with status 1.
 #ifndef TARVELLO_BASE_RUN_STATE_H
 #define TARVELLO_BASE_RUN_STATE_H
@@ -59,11 +59,9 @@ struct RunState {
     struct stat inputStatus;    // OpenInputFile: the input file as opened, for the output files' checks
 
     char* infile;      // OpenInputFile: the input path as given
-    char* outfilePhy;    // driver: haplotype file name when PHYLIP is written, else null
-    char* outfileNex;    // driver: haplotype file name when NEXUS is written, else null
-    char* outfileFasta;  // driver: haplotype file name when FASTA is written, else null
-    char* tableFile;     // driver: the membership table's name (the haplotype file's + ".tsv") with -t, else null
-    char* networkFile;   // driver: the network picture's name (the haplotype file's + ".svg") with -w, else null
+    char* haplotypeFile;  // FormHaplotypeFileName: the haplotype file's name
+    char* tableFile;      // FormHaplotypeFileName: the membership table's name (the haplotype file's + ".tsv") with -t, else null
+    char* networkFile;    // FormHaplotypeFileName: the network picture's name (the haplotype file's + ".svg") with -w, else null
 
     SequenceRecord* alignment;  // ReadAlignment
     int ntaxa;                  // driver, from the alignment
@@ -85,6 +83,21 @@ struct RunState {
     int* uniqueSeq;     // FindHaplotypes: 1 = represents a haplotype
     int* hapFreq;       // FindHaplotypes: MAX_TAXA slots, the first numHaplotypes used
     int numHaplotypes;  // FindHaplotypes
+
+    // FindHaplotypes: the member lists, made once where the haplotypes are
+    // found; the report, the membership table, the haplotype file and the
+    // network read them and never apply the membership rule again.
+    // Haplotype h (0 .. numHaplotypes - 1, numbered h + 1 in the report)
+    // has the hapFreq[h] members
+    //     haplotypeMembers[memberStart[h]] .. haplotypeMembers[memberStart[h + 1] - 1],
+    // sequence numbers counted from 0, ascending: its representative first,
+    // then every later sequence within the connection limit of it. A
+    // sequence within the limit of several representatives stands in the
+    // list of each of them; the first list that holds it is the one of the
+    // haplotype that took it (uniqueSeq 0). Representatives stand in no
+    // other list.
+    int* memberStart;       // numHaplotypes + 1 entries; memberStart[numHaplotypes] is the total
+    int* haplotypeMembers;  // memberStart[numHaplotypes] entries
 
     // CountEachSequenceOnce: the haplotype (numbered from 0) in which each
     // sequence is counted, the first whose member list holds it; ntaxa

@@ -31,10 +31,9 @@ void WriteRows(FILE* file, FormatField formatField) {
     std::vector<char> fields((size_t)run.numHaplotypes * FIELD_SIZE);
     std::vector<struct iovec> pieces;
     pieces.reserve((size_t)run.numHaplotypes * 3);
-    int h = 0;
-    for (int t = 0; t < run.ntaxa; t++) {
-        if (run.uniqueSeq[t] != 1) continue;
-        char* field = &fields[(size_t)h++ * FIELD_SIZE];
+    for (int h = 0; h < run.numHaplotypes; h++) {
+        const int t = run.haplotypeMembers[run.memberStart[h]];
+        char* field = &fields[(size_t)h * FIELD_SIZE];
         int length = formatField(field, t);
         pieces.push_back({field, (size_t)length});
         if (codes > 0) pieces.push_back({(void*)CodesOf(t), codes});
@@ -65,4 +64,12 @@ void WriteHaplotypesFasta(FILE* file) {
         PlainName(&run.alignment[t], name);
         return snprintf(field, FIELD_SIZE, ">%s\n", name);
     });
+}
+
+const HaplotypeFormat* HaplotypeFileFormat() {
+    static const HaplotypeFormat PHYLIP = {"phylip", "outfilePhy", WriteHaplotypesPhylip};
+    static const HaplotypeFormat NEXUS = {"nexus", "outfileNex", WriteHaplotypesNexus};
+    static const HaplotypeFormat FASTA = {"fasta", "outfileFasta", WriteHaplotypesFasta};
+    if (run.settings.exportFasta != 0) return &FASTA;
+    return run.settings.exportNexus != 0 ? &NEXUS : &PHYLIP;
 }

@@ -1,7 +1,6 @@
 // The membership table: one tab-separated row for every sequence of every
 // haplotype, in the order of the report's list of haplotype numbers, for
 // scripts that count haplotypes per population.
-#include "analysis/analysis.h"
 #include "input/input.h"
 #include "output/output.h"
 #include "base/run_state.h"
@@ -21,12 +20,9 @@ void WriteTableRow(FILE* file, int haplotype, int frequency, int sequence, int i
 
 void WriteMembershipTable(FILE* file) {
     fprintf(file, "haplotype\tfrequency\tsequence\tname\trepresentative\n");
-    int h = 0;
-    for (int r = 0; r < run.ntaxa; r++) {
-        if (run.uniqueSeq[r] != 1) continue;
-        WriteTableRow(file, h + 1, run.hapFreq[h], r, 1);
-        for (int j = r + 1; j < run.ntaxa; j++)
-            if (IsHaplotypeMember(r, j)) WriteTableRow(file, h + 1, run.hapFreq[h], j, 0);
-        h++;
+    for (int h = 0; h < run.numHaplotypes; h++) {
+        // The representative comes first in its list.
+        for (int m = run.memberStart[h]; m < run.memberStart[h + 1]; m++)
+            WriteTableRow(file, h + 1, run.hapFreq[h], run.haplotypeMembers[m], m == run.memberStart[h]);
     }
 }

@@ -12,11 +12,10 @@ void WriteHaplotypeNetwork(FILE* file) {
     const char* outerLabel = run.libraryLabel;
     run.libraryLabel = "networkFile";
     const int count = run.numHaplotypes;
-    // Haplotype h + 1 is represented by the h-th representative in input
-    // order, as in the report and the haplotype file.
+    // Haplotype h + 1 is represented by the first member of its list, as in
+    // the report and the haplotype file.
     int* representatives = AllocateIntVector(count, "representatives");
-    for (int t = 0, h = 0; t < run.ntaxa; t++)
-        if (run.uniqueSeq[t] == 1) representatives[h++] = t;
+    for (int h = 0; h < count; h++) representatives[h] = run.haplotypeMembers[run.memberStart[h]];
     int* distance = AllocateIntVector((long long)count * count, "networkDistances");
     CountRepresentativeDistances(representatives, count, distance);
     const std::vector<NetworkLink> links = MinimumSpanningNetwork(distance, count);

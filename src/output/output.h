@@ -7,12 +7,23 @@
 
 #include <cstdio>
 
-// output_names.cpp: forms the haplotype file name of the chosen format: the
-// input path + ".haps", or the path of -o; and the names of the table and
-// the network picture when they are written.
+// A format of the haplotype file: its name in the report's run settings,
+// the label of its file name's buffer (for the allocation message) and its
+// writer (below).
+struct HaplotypeFormat {
+    const char* reportName;
+    const char* nameLabel;
+    void (*write)(FILE* file);
+};
+// haplotype_files.cpp: the haplotype file's format, decided here and
+// nowhere else: -f FASTA, -n NEXUS (of the two, the later on the command
+// line decides), else PHYLIP.
+const HaplotypeFormat* HaplotypeFileFormat();
+
+// output_names.cpp: forms run.haplotypeFile, the haplotype file's name: the input path +
+// ".haps" whatever the format, or the path of -o; and the names of the
+// table and the network picture when they are written.
 void FormHaplotypeFileName();
-// The haplotype file name of the chosen format.
-const char* HaplotypeFileName();
 
 // The date line, the platform line and "Input file: ...".
 void PrintReportHeader(FILE* stream);

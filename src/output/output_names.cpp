@@ -20,25 +20,15 @@ char* PathWithSuffix(const char* base, const char* suffix, size_t least, const c
 }  // namespace
 
 // The haplotype file name is the input path followed by ".haps", whatever
-// the format, or the path given with -o; only the buffer of the chosen
-// format is formed. The table's name is the haplotype file's + ".tsv", the
-// network picture's the haplotype file's + ".svg".
+// the format, or the path given with -o, in a buffer of at least 50 bytes
+// named after the format (for the allocation message). The table's name is
+// the haplotype file's + ".tsv", the network picture's the haplotype
+// file's + ".svg".
 void FormHaplotypeFileName() {
     const char* base = run.settings.outputPath != nullptr ? run.settings.outputPath : run.infile;
     const char* suffix = run.settings.outputPath != nullptr ? "" : ".haps";
-    const char* label = run.settings.exportFasta ? "outfileFasta" : run.settings.exportNexus ? "outfileNex" : "outfilePhy";
-    char* name = PathWithSuffix(base, suffix, 50, label);
-    if (run.settings.exportFasta)
-        run.outfileFasta = name;
-    else if (run.settings.exportNexus)
-        run.outfileNex = name;
-    else
-        run.outfilePhy = name;
+    char* name = PathWithSuffix(base, suffix, 50, HaplotypeFileFormat()->nameLabel);
+    run.haplotypeFile = name;
     if (run.settings.writeTable) run.tableFile = PathWithSuffix(name, ".tsv", 0, "tableFile");
     if (run.settings.drawNetwork) run.networkFile = PathWithSuffix(name, ".svg", 0, "networkFile");
-}
-
-const char* HaplotypeFileName() {
-    if (run.outfileFasta != nullptr) return run.outfileFasta;
-    return run.outfileNex != nullptr ? run.outfileNex : run.outfilePhy;
 }

@@ -1,6 +1,5 @@
 // The sections of the run report. Every line begins with its own line end;
 // numbers have minimum widths and widen, never cut.
-#include "analysis/analysis.h"
 #include "input/input.h"
 #include "output/output.h"
 #include "base/run_state.h"
@@ -38,12 +37,7 @@ void PrintRunSettings(FILE* stream) {
         fprintf(stream, "\n  Print all sites to the haplotype file");
     else
         fprintf(stream, "\n  Do not print invariable sites to the haplotype file");
-    if (settings->exportFasta != 0)
-        fprintf(stream, "\n  Haplotypes exported in fasta format to %s", run.outfileFasta);
-    else if (settings->exportNexus == 0)
-        fprintf(stream, "\n  Haplotypes exported in phylip format to %s", run.outfilePhy);
-    else
-        fprintf(stream, "\n  Haplotypes exported in nexus format to %s", run.outfileNex);
+    fprintf(stream, "\n  Haplotypes exported in %s format to %s", HaplotypeFileFormat()->reportName, run.haplotypeFile);
 }
 
 void PrintResults(FILE* stream) {
@@ -59,27 +53,24 @@ void PrintSequenceList(FILE* stream) {
     for (int t = 0; t < run.ntaxa; t++) fprintf(stream, "\n%3d. %s", t + 1, run.alignment[t].name);
 }
 
-// The members of a haplotype are found again by the membership rule.
+// Both lists read the member lists (run_state.h): the representative,
+// then the other members.
 void PrintHaplotypeNumbers(FILE* stream) {
     fprintf(stream, "\n\n\nList of haplotype numbers:\n");
-    int h = 0;
-    for (int r = 0; r < run.ntaxa; r++) {
-        if (run.uniqueSeq[r] != 1) continue;
-        fprintf(stream, "\nHaplotype %3d | freq = %3d | sequences = %3d ", h + 1, run.hapFreq[h], r + 1);
-        for (int j = r + 1; j < run.ntaxa; j++)
-            if (IsHaplotypeMember(r, j)) fprintf(stream, "%2d ", j + 1);
-        h++;
+    for (int h = 0; h < run.numHaplotypes; h++) {
+        const int* member = run.haplotypeMembers + run.memberStart[h];
+        const int* end = run.haplotypeMembers + run.memberStart[h + 1];
+        fprintf(stream, "\nHaplotype %3d | freq = %3d | sequences = %3d ", h + 1, run.hapFreq[h], *member + 1);
+        while (++member < end) fprintf(stream, "%2d ", *member + 1);
     }
 }
 
 void PrintHaplotypeNames(FILE* stream) {
     fprintf(stream, "\n\n\nList of haplotype names:\n");
-    int h = 0;
-    for (int r = 0; r < run.ntaxa; r++) {
-        if (run.uniqueSeq[r] != 1) continue;
-        fprintf(stream, "\n%3d. %s [%d]", h + 1, run.alignment[r].name, run.hapFreq[h]);
-        for (int j = r + 1; j < run.ntaxa; j++)
-            if (IsHaplotypeMember(r, j)) fprintf(stream, "\n%s", run.alignment[j].name);
-        h++;
+    for (int h = 0; h < run.numHaplotypes; h++) {
+        const int* member = run.haplotypeMembers + run.memberStart[h];
+        const int* end = run.haplotypeMembers + run.memberStart[h + 1];
+        fprintf(stream, "\n%3d. %s [%d]", h + 1, run.alignment[*member].name, run.hapFreq[h]);
+        while (++member < end) fprintf(stream, "\n%s", run.alignment[*member].name);
     }
 }

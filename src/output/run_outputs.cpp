@@ -8,7 +8,7 @@
 void WriteOutputFiles(RunOutputs* outputs) {
     OutputFile* files = outputs->files;
     int count = 0;
-    files[count++] = {HaplotypeFileName(), "cannot create haplotype file", "cannot write haplotype file", nullptr,
+    files[count++] = {run.haplotypeFile, "cannot create haplotype file", "cannot write haplotype file", nullptr,
                       nullptr, nullptr};
     const int table = count;
     if (run.settings.writeTable)
@@ -20,13 +20,7 @@ void WriteOutputFiles(RunOutputs* outputs) {
     outputs->count = count;
     OpenOutputFiles(files, count);
 
-    FILE* haplotypes = files[0].stream;
-    if (run.settings.exportFasta)
-        WriteHaplotypesFasta(haplotypes);
-    else if (run.settings.exportNexus)
-        WriteHaplotypesNexus(haplotypes);
-    else
-        WriteHaplotypesPhylip(haplotypes);
+    HaplotypeFileFormat()->write(files[0].stream);
     if (run.settings.writeTable) WriteMembershipTable(files[table].stream);
     if (run.settings.drawNetwork) WriteHaplotypeNetwork(files[network].stream);
 }

@@ -1,4 +1,4 @@
-// Haplotype collapsing: representatives and frequencies.
+// Haplotype collapsing: representatives, frequencies and member lists.
 #include "analysis/analysis.h"
 #include "run/run.h"
 #include "unit_fixtures.h"
@@ -14,19 +14,24 @@ struct CollapseCase {
     std::vector<int> uniqueSeq;
     int numHaplotypes;
     std::vector<int> hapFreq;  // of the numHaplotypes haplotypes
+    std::vector<std::vector<int>> members;  // of each haplotype, representative first
 };
 
 TEST(FindHaplotypes, GreedyPassInInputOrder) {
     const std::vector<CollapseCase> cases = {
-        {"one sequence", {"ACGT"}, 1, 1, 0, {1}, 1, {1}},
-        {"identical rows under the defaults", {"AC", "GT", "AC", "GT", "AC"}, 1, 1, 0, {1, 1, 0, 0, 0}, 2, {3, 2}},
-        {"limit 1: the third row counts under both", {"AA", "CC", "AC"}, 1, 1, 1, {1, 1, 0}, 2, {2, 2}},
-        {"the same rows reversed", {"AC", "CC", "AA"}, 1, 1, 1, {1, 0, 0}, 1, {3}},
-        {"-m: ? is distance 0 to C and G", {"AC", "AG", "A?"}, 1, 0, 0, {1, 1, 0}, 2, {2, 2}},
-        {"the same rows under the defaults", {"AC", "AG", "A?"}, 1, 1, 0, {1, 1, 1}, 3, {1, 1, 1}},
-        {"a negative limit keeps even equal rows apart", {"AC", "AC", "AC"}, 1, 1, -1, {1, 1, 1}, 3, {1, 1, 1}},
-        {"a limit above every distance", {"AC", "GT", "--"}, 1, 1, 100, {1, 0, 0}, 1, {3}},
-        {"gaps as missing data with -g -m", {"AC", "A-", "AC"}, 0, 0, 0, {1, 0, 0}, 1, {3}},
+        {"one sequence", {"ACGT"}, 1, 1, 0, {1}, 1, {1}, {{0}}},
+        {"identical rows under the defaults", {"AC", "GT", "AC", "GT", "AC"}, 1, 1, 0, {1, 1, 0, 0, 0}, 2, {3, 2},
+         {{0, 2, 4}, {1, 3}}},
+        {"limit 1: the third row counts under both", {"AA", "CC", "AC"}, 1, 1, 1, {1, 1, 0}, 2, {2, 2}, {{0, 2}, {1, 2}}},
+        {"the same rows reversed", {"AC", "CC", "AA"}, 1, 1, 1, {1, 0, 0}, 1, {3}, {{0, 1, 2}}},
+        {"-m: ? is distance 0 to C and G", {"AC", "AG", "A?"}, 1, 0, 0, {1, 1, 0}, 2, {2, 2}, {{0, 2}, {1, 2}}},
+        {"the same rows under the defaults", {"AC", "AG", "A?"}, 1, 1, 0, {1, 1, 1}, 3, {1, 1, 1}, {{0}, {1}, {2}}},
+        {"a negative limit keeps even equal rows apart", {"AC", "AC", "AC"}, 1, 1, -1, {1, 1, 1}, 3, {1, 1, 1},
+         {{0}, {1}, {2}}},
+        {"a limit above every distance", {"AC", "GT", "--"}, 1, 1, 100, {1, 0, 0}, 1, {3}, {{0, 1, 2}}},
+        {"gaps as missing data with -g -m", {"AC", "A-", "AC"}, 0, 0, 0, {1, 0, 0}, 1, {3}, {{0, 1, 2}}},
+        {"a member shared by the second and third haplotypes", {"AAA", "CCA", "CAC", "CCC"}, 1, 1, 1, {1, 1, 1, 0}, 3,
+         {1, 2, 2}, {{0}, {1, 3}, {2, 3}}},
     };
     for (const CollapseCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -37,6 +42,12 @@ TEST(FindHaplotypes, GreedyPassInInputOrder) {
         EXPECT_EQ(uniqueSeq, c.uniqueSeq);
         std::vector<int> hapFreq(run.hapFreq, run.hapFreq + run.numHaplotypes);
         EXPECT_EQ(hapFreq, c.hapFreq);
+        std::vector<std::vector<int>> members;
+        for (int h = 0; h < run.numHaplotypes; h++)
+            members.emplace_back(run.haplotypeMembers + run.memberStart[h],
+                                 run.haplotypeMembers + run.memberStart[h + 1]);
+        EXPECT_EQ(members, c.members);
+        EXPECT_EQ(run.memberStart[0], 0);
     }
 }
 
@@ -53,6 +64,8 @@ TEST(FindHaplotypes, ThousandDistinctSequencesUseTheLastSlot) {
     EXPECT_EQ(run.numHaplotypes, 1000);
     EXPECT_EQ(run.hapFreq[999], 1);
     EXPECT_EQ(run.uniqueSeq[999], 1);
+    EXPECT_EQ(run.memberStart[1000], 1000);
+    EXPECT_EQ(run.haplotypeMembers[run.memberStart[999]], 999);
 }
 
 // Each sequence counts in the first haplotype whose member list holds it,
