@@ -145,6 +145,6 @@ inline int IsLineEnd(int ch) { return ch == '\n' || ch == '\r'; }
 // White space within a line: blank, tab, vertical tab, form feed.
 inline int IsLineBlank(int ch) { return ch == ' ' || ch == '\t' || ch == '\v' || ch == '\f'; }
 inline int IsDigit(int ch) { return ch >= '0' && ch <= '9'; }
-inline int ToUpper(int ch) { return (ch >= 'a' && ch <= 'z') ? ch - 'a' + 'A' : ch; }
+constexpr int ToUpper(int ch) { return (ch >= 'a' && ch <= 'z') ? ch - 'a' + 'A' : ch; }
 
 #endif

@@ -1,6 +1,7 @@
 // The alignment record, its limits, the site-code rule and input detection.
 #include "input/input.h"
 #include "input/readings.h"
+#include "input/site_codes.h"
 #include "base/run_state.h"
 #include "base/text_stream.h"
 
@@ -79,59 +80,15 @@ void FreeAlignment(SequenceRecord* alignment) {
     free(alignment);
 }
 
-int IsCharInString(int ch, const char* text) {
-    for (; *text != '\0'; text++)
-        if ((unsigned char)*text == ch) return 1;
-    return 0;
-}
-
-namespace {
-
-// What the site-code rule does with each byte once it is upper-cased.
-enum CodeKind : unsigned char { NUCLEOTIDE, GAP, MISSING, MATCH, AMBIGUOUS };
-
-struct CodeTable {
-    unsigned char kind[256];
-    CodeTable() {
-        for (int ch = 0; ch < 256; ch++) {
-            int upper = ToUpper(ch);
-            if (upper == '-')
-                kind[ch] = GAP;
-            else if (upper == '?')
-                kind[ch] = MISSING;
-            else if (upper == '.')
-                kind[ch] = MATCH;
-            else if (IsCharInString(upper, "ACGT"))
-                kind[ch] = NUCLEOTIDE;
-            else
-                kind[ch] = AMBIGUOUS;
-        }
-    }
-};
-
-const CodeTable codeTable;
-
-// The upper-case nucleotide for A C G T a c g t, 0 for every other byte.
-struct NucleotideTable {
-    unsigned char upper[256];
-    NucleotideTable() {
-        for (int ch = 0; ch < 256; ch++) upper[ch] = codeTable.kind[ch] == NUCLEOTIDE ? (unsigned char)ToUpper(ch) : 0;
-    }
-};
-
-const NucleotideTable nucleotideTable;
-
-}  // namespace
-
 int FirstRowCode(const SequenceRecord* alignment, int site) {
     int code = (unsigned char)alignment[0].site[site];
     if (!IsInsideInput(alignment[0].site)) return code;
     // The first row still as written: what the rule will store there, a .
     // being an unknown code in the first sequence.
-    switch (codeTable.kind[code]) {
-        case NUCLEOTIDE:
-            return nucleotideTable.upper[code];
-        case GAP:
+    switch (SITE_CODES.code[code].kind) {
+        case NUCLEOTIDE_CODE:
+            return SITE_CODES.code[code].nucleotide;
+        case GAP_CODE:
             return '-';
         default:
             return '?';
@@ -140,11 +97,12 @@ int FirstRowCode(const SequenceRecord* alignment, int site) {
 
 void StoreSiteCode(SequenceRecord* alignment, int taxon, int site, int ch) {
     char* row = alignment[taxon].site;
-    switch (codeTable.kind[ch & 0xFF]) {
-        case NUCLEOTIDE:
-            row[site] = (char)ToUpper(ch);
+    const SiteCode& code = SiteCodeAt(ch);
+    switch (code.kind) {
+        case NUCLEOTIDE_CODE:
+            row[site] = (char)code.nucleotide;
             return;
-        case MATCH:
+        case MATCH_CODE:
             // A . copies the first sequence's code; in the first sequence
             // itself it is an unknown code.
             if (taxon > 0) {
@@ -152,15 +110,15 @@ void StoreSiteCode(SequenceRecord* alignment, int taxon, int site, int ch) {
                 return;
             }
             break;
-        case GAP:
+        case GAP_CODE:
             row[site] = '-';
             alignment[0].isGapped[site] = 1;
             return;
-        case MISSING:
+        case MISSING_CODE:
             row[site] = '?';
             alignment[0].isMissing[site] = 1;
             return;
-        case AMBIGUOUS:
+        default:
             break;
     }
     row[site] = '?';
@@ -168,6 +126,22 @@ void StoreSiteCode(SequenceRecord* alignment, int taxon, int site, int ch) {
 }
 
 namespace {
+
+// The sixteen-byte pass below takes a byte for a nucleotide when, with bit
+// 5 cleared, it is A, C, G or T, and stores it so; - and ? it compares as
+// they stand.
+constexpr bool CaseBitFindsNucleotides() {
+    for (int byte = 0; byte < 256; byte++) {
+        const int cleared = byte & ~0x20;
+        const bool nucleotide = cleared == 'A' || cleared == 'C' || cleared == 'G' || cleared == 'T';
+        if (nucleotide != (SITE_CODES.code[byte].kind == NUCLEOTIDE_CODE)) return false;
+        if (nucleotide && SITE_CODES.code[byte].nucleotide != cleared) return false;
+        if ((SITE_CODES.code[byte].kind == GAP_CODE) != (byte == '-')) return false;
+        if ((SITE_CODES.code[byte].kind == MISSING_CODE) != (byte == '?')) return false;
+    }
+    return true;
+}
+static_assert(CaseBitFindsNucleotides(), "the sixteen-byte copy of plain codes differs from the site codes");
 
 #ifdef __SSE2__
 // Sets flags[k] to 1 for each of the sixteen bytes k of hits that is 0xFF;
@@ -213,7 +187,7 @@ size_t CopyPlainCodes(const unsigned char* bytes, size_t count, char* site, int*
 #endif
     for (; i < count; i++) {
         unsigned char ch = bytes[i];
-        unsigned char code = nucleotideTable.upper[ch];
+        unsigned char code = SITE_CODES.code[ch].nucleotide;
         if (code != 0) {
             site[i] = (char)code;
         } else if (ch == '-') {

@@ -11,6 +11,23 @@
 #include <emmintrin.h>
 #endif
 
+namespace {
+
+// The sixteen-byte pass below takes a byte for a letter when its lower-case
+// form, less 'a', is at most 25 as an unsigned byte; with -, ? and . that
+// is what a row may hold.
+constexpr bool LetterTestMatches() {
+    for (int byte = 0; byte < 256; byte++) {
+        const bool letter = (unsigned char)((byte | 0x20) - 'a') <= 25;
+        const bool code = letter || byte == '-' || byte == '?' || byte == '.';
+        if (code != (SITE_CODES.code[byte].inRow != 0)) return false;
+    }
+    return true;
+}
+static_assert(LetterTestMatches(), "the sixteen-byte test of row codes differs from the site codes");
+
+}  // namespace
+
 size_t RowCodeRunLength(const unsigned char* bytes, size_t count) {
     size_t i = 0;
 #ifdef __SSE2__

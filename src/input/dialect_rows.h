@@ -8,6 +8,8 @@
 #ifndef TARVELLO_INPUT_DIALECT_ROWS_H
 #define TARVELLO_INPUT_DIALECT_ROWS_H
 
+#include "input/site_codes.h"
+
 #include <cstddef>
 #include <string>
 
@@ -33,10 +35,8 @@ SequenceRecord* ReadPamlStyle(TextStream* in);
 int ReadFilledLine(TextStream* in, std::string* line);
 
 // What a row holds besides white space: a letter (ASCII), -, ? or . ; the
-// site-code rule then decides what each one stores.
-inline int IsRowCode(int ch) {
-    return (unsigned)((ch | 0x20) - 'a') < 26u || ch == '-' || ch == '?' || ch == '.';
-}
+// site-code rule then decides what each one stores (site_codes.h).
+inline int IsRowCode(int ch) { return (unsigned)ch < 256u && SITE_CODES.code[ch].inRow != 0; }
 
 // The number of bytes at the start of bytes (at most count) that IsRowCode
 // takes, sixteen at a time.

@@ -78,9 +78,6 @@ SequenceRecord* ReadAlignment(TextStream* in);
 SequenceRecord* ReadPhylip(TextStream* in);
 SequenceRecord* ReadNexus(TextStream* in);
 
-// 1 when ch is one of the characters of text (its terminator excluded).
-int IsCharInString(int ch, const char* text);
-
 // The site-code rule: stores the code ch read for sequence taxon at site,
 // upper-cased; a . in a later sequence copies sequence 0's code; sets the
 // site's flags; any code but A C G T - ? becomes ?.

@@ -8,6 +8,7 @@
 // row.
 #include "input/input.h"
 #include "input/readings.h"
+#include "input/site_codes.h"
 #include "base/run_state.h"
 #include "base/text_stream.h"
 
@@ -29,20 +30,26 @@ namespace {
 const unsigned char WRITTEN_MISSING = 64;
 const unsigned char MISSING_AS_WRITTEN = WRITTEN_MISSING | SITE_HAS_MISSING;
 
-// The code-set bit of each of the six codes, 0 for every other byte.
-struct CodeBitTable {
-    unsigned char bit[256];
-    CodeBitTable() : bit() {
-        bit['A'] = SITE_HAS_A;
-        bit['C'] = SITE_HAS_C;
-        bit['G'] = SITE_HAS_G;
-        bit['T'] = SITE_HAS_T;
-        bit['-'] = SITE_HAS_GAP;
-        bit['?'] = SITE_HAS_MISSING;
-    }
-};
+// The code-set bit of a byte: that of the six codes, 0 for every other.
+inline unsigned char CodeBit(unsigned char byte) { return SITE_CODES.code[byte].setBit; }
 
-const CodeBitTable codeBits;
+// The wide pass looks a byte up by its low nibble: the low nibbles of the
+// six codes differ (A 1, C 3, G 7, T 4, - D, ? F), so one lookup gives the
+// only code a byte can be, and a second its bit. A slot of no code holds a
+// byte of another low nibble, which no byte of that slot equals.
+alignas(16) constexpr unsigned char NIBBLE_CODE[16] = {1, 'A', 0, 'C', 'T', 0, 0, 'G', 0, 0, 0, 0, 0, '-', 0, '?'};
+alignas(16) constexpr unsigned char NIBBLE_BIT[16] = {
+    0, SITE_HAS_A, 0, SITE_HAS_C, SITE_HAS_T, 0, 0, SITE_HAS_G, 0, 0, 0, 0, 0, SITE_HAS_GAP, 0, SITE_HAS_MISSING};
+
+constexpr bool NibbleLookupMatches() {
+    for (int byte = 0; byte < 256; byte++) {
+        const bool code = NIBBLE_CODE[byte & 15] == byte;
+        if (code != (SITE_CODES.code[byte].setBit != 0)) return false;
+        if (code && NIBBLE_BIT[byte & 15] != SITE_CODES.code[byte].setBit) return false;
+    }
+    return true;
+}
+static_assert(NibbleLookupMatches(), "the nibble lookup of the wide pass differs from the site codes");
 
 // The sites at which a row differs from the first, noted while its codes
 // are added: at most most of them; count passes most when there are more.
@@ -79,10 +86,10 @@ int PassPlain(const RowPass* p, int from, int to) {
     for (int k = from; k < to; k += 32) {
         int end = k + 32 < to ? k + 32 : to;
         int plain = 1;
-        for (int i = k; i < end; i++) plain &= codeBits.bit[p->row[i]] != 0;
+        for (int i = k; i < end; i++) plain &= CodeBit(p->row[i]) != 0;
         if (!plain && p->stopAtOther) return k;
         for (int i = k; i < end; i++) {
-            unsigned char bit = codeBits.bit[p->row[i]];
+            unsigned char bit = CodeBit(p->row[i]);
             p->sets[i] |= bit == SITE_HAS_MISSING ? p->missingBits : bit;
             if (p->list != nullptr && p->row[i] != p->list->first[i]) NoteDifferences(p->list, i, 1u);
         }
@@ -91,15 +98,15 @@ int PassPlain(const RowPass* p, int from, int to) {
 }
 
 #ifdef TARVELLO_X86
-// 32 bytes at a time. The low nibbles of the six codes differ (A 1, C 3,
-// G 7, T 4, - D, ? F), so one table lookup by the low nibble gives the only
-// code a byte can be, and a second its bit.
+// 32 bytes at a time, each looked up by its low nibble (NIBBLE_CODE).
 __attribute__((target("avx2"))) int PassWide(const RowPass* p, int from, int to) {
-    const __m256i expected = _mm256_setr_epi8(1, 'A', 0, 'C', 'T', 0, 0, 'G', 0, 0, 0, 0, 0, '-', 0, '?',  //
-                                              1, 'A', 0, 'C', 'T', 0, 0, 'G', 0, 0, 0, 0, 0, '-', 0, '?');
-    const char m = (char)p->missingBits;
-    const __m256i bits = _mm256_setr_epi8(0, 1, 0, 2, 8, 0, 0, 4, 0, 0, 0, 0, 0, 16, 0, m,  //
-                                          0, 1, 0, 2, 8, 0, 0, 4, 0, 0, 0, 0, 0, 16, 0, m);
+    // The bits, with missingBits for the ? of this pass.
+    const __m128i codeBits = _mm_load_si128((const __m128i*)NIBBLE_BIT);
+    const __m128i missing = _mm_cmpeq_epi8(codeBits, _mm_set1_epi8((char)SITE_HAS_MISSING));
+    const __m128i passBits =
+        _mm_or_si128(_mm_andnot_si128(missing, codeBits), _mm_and_si128(missing, _mm_set1_epi8((char)p->missingBits)));
+    const __m256i expected = _mm256_broadcastsi128_si256(_mm_load_si128((const __m128i*)NIBBLE_CODE));
+    const __m256i bits = _mm256_broadcastsi128_si256(passBits);
     const __m256i lowNibble = _mm256_set1_epi8(0x0F);
     int k = from;
     for (; k + 32 <= to; k += 32) {
@@ -238,9 +245,9 @@ void FinishRowInPlace(SequenceRecord* alignment, int taxon, unsigned char* sets)
         int to = from + STRETCH < nsites ? from + STRETCH : nsites;
         if (IsPlain(row + from, to - from)) continue;
         for (int k = from; k < to; k++) {
-            if (codeBits.bit[row[k]] != 0) continue;
+            if (CodeBit(row[k]) != 0) continue;
             StoreSiteCode(alignment, taxon, k, row[k]);
-            sets[k] |= codeBits.bit[row[k]];
+            sets[k] |= CodeBit(row[k]);
         }
     }
 }

@@ -1,4 +1,4 @@
-// The site-code rule over every byte value, and IsCharInString.
+// The site-code rule over every byte value.
 #include "input/input.h"
 #include "base/text_stream.h"
 #include "unit_fixtures.h"
@@ -97,26 +97,6 @@ TEST(SiteCodeRule, DotCopiesWhatTheRuleMakesOfAFirstRowStillAsWritten) {
         EXPECT_EQ(alignment[0].site[s], ExpectedInFirstSequence(byte).code);
         EXPECT_EQ(alignment[1].site[s], ExpectedInFirstSequence(byte).code);
     }
-}
-
-TEST(IsCharInString, Membership) {
-    struct MemberCase {
-        int ch;
-        const char* text;
-        int expected;
-    };
-    const std::vector<MemberCase> cases = {
-        {'A', "ACGT", 1}, {'T', "ACGT", 1}, {'a', "ACGT", 0}, {'N', "ACGT", 0},
-        {'\0', "ACGT", 0},  // the terminator is not one of the characters
-        {'A', "", 0},       {'\0', "", 0},
-        {0xC4, "x\xC4", 1},  // bytes from 0x80 up compare as unsigned
-    };
-    for (const MemberCase& c : cases)
-        EXPECT_EQ(IsCharInString(c.ch, c.text), c.expected) << "ch " << c.ch << " in \"" << c.text << "\"";
-
-    int found = 0;
-    for (int ch = 0; ch < 256; ch++) found += IsCharInString(ch, "ACGT");
-    EXPECT_EQ(found, 4);
 }
 
 }  // namespace
