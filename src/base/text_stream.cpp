@@ -225,20 +225,6 @@ int StringScanInt(const char* text, int* cursor, int* value) {
     return scanned;
 }
 
-int TextScanWord(TextStream* stream, char* buffer, int bound) {
-    int ch = TextGetChar(stream);
-    while (IsWhiteSpace(ch)) ch = TextGetChar(stream);
-    if (ch == TEXT_EOF) return 0;
-    int stored = 0;
-    while (ch != TEXT_EOF && !IsWhiteSpace(ch)) {
-        if (stored < bound - 1) buffer[stored++] = (char)ch;
-        ch = TextGetChar(stream);
-    }
-    TextUngetChar(stream, ch);
-    buffer[stored] = '\0';
-    return 1;
-}
-
 void TextReleaseReadPages(TextStream* stream) {
     if (!stream->isMapped || stream->holdsRowsInPlace) return;
     const size_t page = (size_t)sysconf(_SC_PAGESIZE);

@@ -101,12 +101,6 @@ int TextScanInt(TextStream* stream, int* value);
 // success *cursor moves past the digits, else it is left as it was.
 int StringScanInt(const char* text, int* cursor, int* value);
 
-// Scans a word like "%s": skips white space, then reads up to the next
-// white space, which is pushed back. Stores at most bound - 1 characters
-// (the rest of the word is read and dropped) and a NUL. Returns 1, or 0
-// when the input ended before the word began (buffer left unchanged).
-int TextScanWord(TextStream* stream, char* buffer, int bound);
-
 // Goes back to the beginning of the input and clears the end indicator.
 void TextRewind(TextStream* stream);
 

@@ -240,8 +240,8 @@ int ReadUpperCaseLineTrackingComments(TextStream* in, char* buffer, int size) {
 }
 
 SequenceRecord* ReadAlignment(TextStream* in) {
-    char* line = AllocateCharVector(NAME_SIZE, "string");
-    ReadUpperCaseLineTrackingComments(in, line, NAME_SIZE);
+    char* line = AllocateCharVector(FIRST_LINE_SIZE, "string");
+    ReadUpperCaseLineTrackingComments(in, line, FIRST_LINE_SIZE);
     if (TextAtEnd(in)) PrintError("input file seems empty");
     int isNexus = strstr(line, "#NEXUS") != nullptr;
     free(line);

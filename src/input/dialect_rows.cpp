@@ -81,9 +81,11 @@ void StoreRowCodes(SequenceRecord* alignment, int taxon, long long position, con
 }
 
 void StoreName(SequenceRecord* alignment, int taxon, const char* text, size_t length) {
-    size_t stored = length < (size_t)(NAME_SIZE - 1) ? length : (size_t)(NAME_SIZE - 1);
-    memcpy(alignment[taxon].name, text, stored);
-    alignment[taxon].name[stored] = '\0';
+    char* name = alignment[taxon].name;
+    int stored = 0;
+    for (size_t i = 0; i < length && AddNameCharacter(name, &stored, (unsigned char)text[i]); i++) {
+    }
+    name[stored] = '\0';
 }
 
 size_t StoreFirstWordName(SequenceRecord* alignment, int taxon, const std::string& line) {

@@ -53,7 +53,7 @@ long long CountRowCodes(const char* text, size_t length);
 // row from site position on, by the site-code rule.
 void StoreRowCodes(SequenceRecord* alignment, int taxon, long long position, const char* text, size_t length);
 
-// The name rule: the taxon's name is text, cut at 49 characters.
+// The taxon's name is text, cut by the name rule (input.h).
 void StoreName(SequenceRecord* alignment, int taxon, const char* text, size_t length);
 
 // The name is the first word of line, as the PHYLIP reader takes a name

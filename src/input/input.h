@@ -12,7 +12,18 @@
 struct TextStream;
 struct RowDifferences;
 
-const int NAME_SIZE = 50;  // a name holds at most 49 characters
+// The name rule of every reader: a name keeps its first MAX_NAME_LENGTH
+// characters; the rest of its word is still read as name, and dropped.
+const int MAX_NAME_LENGTH = 49;
+const int NAME_SIZE = MAX_NAME_LENGTH + 1;  // a name and its terminator
+
+// Adds ch to a name that holds stored characters, by the name rule.
+// Returns 0, storing nothing, once the name is full.
+inline int AddNameCharacter(char* name, int* stored, int ch) {
+    if (*stored >= MAX_NAME_LENGTH) return 0;
+    name[(*stored)++] = (char)ch;
+    return 1;
+}
 
 struct SequenceRecord {
     char* name;  // NAME_SIZE bytes, NUL-terminated

@@ -24,7 +24,7 @@ int ReadMatrixRows(TextStream* in, SequenceRecord* alignment, int ntaxa, int nsi
         QuotedWordCheck quoted;
         StartQuotedWordCheck(&quoted);
         while (ch != TEXT_EOF && !IsWhiteSpace(ch)) {
-            if (stored < NAME_SIZE - 1) name[stored++] = (char)ch;
+            AddNameCharacter(name, &stored, ch);
             FeedQuotedWordCheck(&quoted, ch);
             ch = GetCharSkippingComments(in);
         }

@@ -21,8 +21,8 @@ void SkipWhiteSpace(MatrixCursor* cursor) {
 // alignment the counts call for; the cursor stands on the first character
 // after MATRIX.
 SequenceRecord* StartMatrix(TextStream* in, MatrixCursor* cursor) {
-    char firstLine[NAME_SIZE];
-    ReadUpperCaseLineTrackingComments(in, firstLine, NAME_SIZE);
+    char firstLine[FIRST_LINE_SIZE];
+    ReadUpperCaseLineTrackingComments(in, firstLine, FIRST_LINE_SIZE);
     SequenceRecord* alignment = ReadNexusHeaderAndAllocate(in);
     cursor->in = in;
     cursor->ch = GetCharSkippingComments(in);

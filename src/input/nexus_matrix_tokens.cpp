@@ -8,7 +8,7 @@
 namespace {
 
 void StoreNameCharacter(SequenceRecord* record, int* stored, int ch) {
-    if (record != nullptr && *stored < NAME_SIZE - 1) record->name[(*stored)++] = (char)ch;
+    if (record != nullptr) AddNameCharacter(record->name, stored, ch);
 }
 
 void AddToValue(std::string* value, int ch) {

@@ -61,6 +61,20 @@ int SkipLineEnds(TextStream* in) {
 
 }  // namespace
 
+int ScanName(TextStream* in, char* name) {
+    int ch = TextGetChar(in);
+    while (IsWhiteSpace(ch)) ch = TextGetChar(in);
+    if (ch == TEXT_EOF) return 0;
+    int stored = 0;
+    while (ch != TEXT_EOF && !IsWhiteSpace(ch)) {
+        AddNameCharacter(name, &stored, ch);
+        ch = TextGetChar(in);
+    }
+    TextUngetChar(in, ch);
+    name[stored] = '\0';
+    return 1;
+}
+
 size_t ReadPhylipHeaderLine(TextStream* in, std::string* line, int* ntaxa, int* nsites) {
     TextReadLine(in, line);
     std::string counted = line->substr(0, PHYLIP_HEADER_CHARACTERS);
@@ -93,7 +107,7 @@ SequenceRecord* ReadPhylip(TextStream* in) {
 
     while (position < nsites) {
         if (TextAtEnd(in)) RefuseReading("there seems to be less taxa than expected");
-        if (blockCount == 0) TextScanWord(in, alignment[taxon].name, NAME_SIZE);
+        if (blockCount == 0) ScanName(in, alignment[taxon].name);
         // A sequential row written whole on its line is used where it lies.
         if (blockCount == 0 && TakeRowInPlace(in, alignment, taxon, nsites, 0)) position = nsites;
         position = ReadRowCodes(in, alignment, taxon, position, nsites);

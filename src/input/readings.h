@@ -58,11 +58,23 @@ inline int CappedCount(long long count) { return count > INT_MAX ? INT_MAX : (in
 // MAX_SITES (alignment.cpp).
 void CheckAlignmentLimits(long long ntaxa, long long nsites);
 
+// The first line of the input is read into a buffer of this size, as
+// ReadUpperCaseLineTrackingComments reads it: a NEXUS file is one whose
+// first 49 characters hold #NEXUS, whatever follows. Its own constant: the
+// bound belongs to the recognition of the format, not to the names.
+const int FIRST_LINE_SIZE = 50;
+
 // Reads one line, upper-cased, into buffer (at most size - 1 characters are
 // stored, the rest of the line is dropped), the way the first line and the
 // second line of a NEXUS file are read. The line end is not stored.
 // Returns 1 when the line leaves a [ comment open, else 0 (alignment.cpp).
 int ReadUpperCaseLineTrackingComments(TextStream* in, char* buffer, int size);
+
+// The name of a PHYLIP row (phylip.cpp): the next word, after white space,
+// which is pushed back after it; the name keeps what the name rule keeps
+// (input.h), and a NUL. Returns 1, or 0 when the input ended before the
+// word began (name left unchanged).
+int ScanName(TextStream* in, char* name);
 
 // The first line of a PHYLIP file, read whole, and its counts as the
 // PHYLIP reader takes them (phylip.cpp): for the readings of the other

@@ -13,8 +13,8 @@
 namespace {
 
 SequenceRecord* ReadNexusAfterFirstLine(TextStream* in) {
-    char firstLine[NAME_SIZE];
-    ReadUpperCaseLineTrackingComments(in, firstLine, NAME_SIZE);
+    char firstLine[FIRST_LINE_SIZE];
+    ReadUpperCaseLineTrackingComments(in, firstLine, FIRST_LINE_SIZE);
     return ReadNexus(in);
 }
 

@@ -1,9 +1,12 @@
 // The PHYLIP reader through ReadAlignment: what it reads, and every way
 // it refuses an input.
 #include "input/input.h"
+#include "input/readings.h"
 #include "reader_cases.h"
 #include "base/text_stream.h"
 #include "unit_fixtures.h"
+
+#include <cstring>
 
 namespace {
 
@@ -118,6 +121,39 @@ TEST(PhylipReaderDeathTest, Refuses) {
         {"blanks, then text on a later line", "2 4\na ACGT\nb ACGT\n   \nmore\n",
          "there might be more taxa than expected"},
     });
+}
+
+TEST(ScanName, TheNextWordCutByTheNameRule) {
+    const std::string longWord(60, 'n');
+    struct NameCase {
+        std::string input;
+        int result;
+        std::string name;
+        std::string rest;
+    };
+    const std::vector<NameCase> cases = {
+        {"  hello world", 1, "hello", " world"},
+        {"\r\n\tabc\n", 1, "abc", "\n"},
+        {"word", 1, "word", ""},
+        {longWord + " xyz", 1, longWord.substr(0, 49), " xyz"},
+        {longWord.substr(0, 49), 1, longWord.substr(0, 49), ""},
+        {"   \n ", 0, "k", ""},
+        {"", 0, "k", ""},
+    };
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE("input \"" + c.input + "\"");
+        TextStream stream;
+        AttachBytes(&stream, c.input);
+        std::vector<char> name((size_t)NAME_SIZE + 8, '#');
+        strcpy(name.data(), "k");
+        EXPECT_EQ(ScanName(&stream, name.data()), c.result);
+        EXPECT_EQ(std::string(name.data()), c.name);
+        EXPECT_EQ(name[(size_t)NAME_SIZE], '#') << "wrote past the name";
+        std::string rest;
+        for (int ch = TextGetChar(&stream); ch != TEXT_EOF; ch = TextGetChar(&stream)) rest += (char)ch;
+        EXPECT_EQ(rest, c.rest);
+        TextClose(&stream);
+    }
 }
 
 }  // namespace

@@ -240,37 +240,6 @@ TEST(TextStream, ScanInt) {
     }
 }
 
-TEST(TextStream, ScanWord) {
-    struct WordCase {
-        std::string input;
-        int bound;
-        int result;
-        std::string word;
-        std::string rest;
-    };
-    const std::vector<WordCase> cases = {
-        {"  hello world", 50, 1, "hello", " world"},
-        {"\r\n\tabc\n", 50, 1, "abc", "\n"},
-        {"word", 50, 1, "word", ""},
-        {"abcdefgh xyz", 4, 1, "abc", " xyz"},
-        {"abcd", 5, 1, "abcd", ""},
-        {"   \n ", 50, 0, "k", ""},
-        {"", 50, 0, "k", ""},
-    };
-    for (const WordCase& c : cases) {
-        SCOPED_TRACE("input \"" + c.input + "\" bound " + std::to_string(c.bound));
-        TextStream stream;
-        AttachBytes(&stream, c.input);
-        std::vector<char> buffer((size_t)c.bound + 8, '#');
-        strcpy(buffer.data(), "k");
-        EXPECT_EQ(TextScanWord(&stream, buffer.data(), c.bound), c.result);
-        EXPECT_EQ(std::string(buffer.data()), c.word);
-        EXPECT_EQ(buffer[(size_t)c.bound], '#') << "wrote past the bound";
-        EXPECT_EQ(ReadToEnd(&stream), c.rest);
-        TextClose(&stream);
-    }
-}
-
 TEST(TextStream, RewindStartsOverAndClearsTheEnd) {
     const std::vector<std::string> inputs = {
         "3 4\r\nabc",                                         // still in the first block
