@@ -27,14 +27,20 @@ set(TARVELLO_PACKAGE_MAINTAINER "Tarvello developers <tarvello@example.org>"
 set(CPACK_PACKAGE_CONTACT "${TARVELLO_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "collapse aligned DNA sequences into haplotypes")
+# The description names every format the program reads (the
+# install.version test checks that it does).
 set(CPACK_PACKAGE_DESCRIPTION
-  "Tarvello reads one DNA alignment in PHYLIP (sequential or interleaved) or
-NEXUS format and groups the sequences that do not differ, or differ at no
-more than a chosen number of sites, into haplotypes. Gaps and missing data
-can count as differences or not. It writes a plain-text run report with the
-haplotypes, their frequencies and member sequences, warnings about pairs
-that differ only by missing data, and a haplotype file holding one
-representative sequence per haplotype.")
+  "Tarvello reads one DNA alignment in PHYLIP (sequential or interleaved,
+with strict 10-character names, rows over several lines, or in the PAML
+style), NEXUS (interleaved, quoted names and state sets too), aligned FASTA
+or Clustal format and groups the sequences that do not differ, or differ at
+no more than a chosen number of sites, into haplotypes. Gaps and missing
+data can count as differences or not. It writes a plain-text run report
+with the haplotypes, their frequencies and member sequences, warnings about
+pairs that differ only by missing data, and a haplotype file holding one
+representative sequence per haplotype in PHYLIP, NEXUS or FASTA format; on
+request also a membership table and an SVG picture of the haplotype
+network.")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY "tarvello")
 set(CPACK_STRIP_FILES ON)
 

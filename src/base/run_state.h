@@ -11,6 +11,10 @@
 #include <cstdio>
 #include <sys/stat.h>
 
+// The program's name and version, as the banner, the help text and
+// --version give them. The version is the one of CMake's project(), the
+// manual page and the package; the install.version test checks that they
+// agree.
 #define PROGRAM_NAME "Tarvello"
 #define PROGRAM_VERSION "1.2"
 

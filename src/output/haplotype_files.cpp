@@ -20,6 +20,12 @@ const char* CodesOf(int t) {
     return rows[t].site;
 }
 
+// The version the NEXUS haplotype file names in its comment line. It is not
+// PROGRAM_VERSION: the line has read "1.0" since the first NEXUS file the
+// program wrote, and the pipelines that compare haplotype files byte for
+// byte must find it unchanged whatever release wrote the file.
+const char NEXUS_COMMENT_VERSION[] = "1.0";
+
 const int FIELD_SIZE = 64;  // room for every name field: ">", 49 characters and a line end
 
 // Writes, for every representative in input order, its name field as
@@ -51,7 +57,7 @@ void WriteHaplotypesPhylip(FILE* file) {
 
 void WriteHaplotypesNexus(FILE* file) {
     fprintf(file, "#NEXUS \n\n");
-    fprintf(file, "[!Data file imported from Tarvello 1.0 ]\n");
+    fprintf(file, "[!Data file imported from %s %s ]\n", PROGRAM_NAME, NEXUS_COMMENT_VERSION);
     fprintf(file, "\nBEGIN DATA;\n\tDIMENSIONS NTAX=%d NCHAR=%d;\n\tFORMAT MISSING=? GAP=- DATATYPE=DNA;\n\tMATRIX\n",
             run.numHaplotypes, CharacterCount());
     WriteRows(file, [](char* field, int t) { return snprintf(field, FIELD_SIZE, "%-20.20s ", run.alignment[t].name); });
