@@ -30,6 +30,9 @@ long long TurnSine(long long angle);
 long long TurnCosine(long long angle);
 // n / d rounded half away from zero, for d > 0.
 long long RoundedDivide(long long n, long long d);
+// The length of the vector (dx, dy), rounded down: the one distance of the
+// layout and the picture.
+inline long long VectorLength(long long dx, long long dy) { return IntegerSquareRoot(dx * dx + dy * dy); }
 
 // circle_grid.cpp
 // Circles binned in square cells, so that the layout finds the circles near
@@ -56,7 +59,7 @@ std::vector<std::pair<int, int>> NearPairs(const CircleGrid& grid, const std::ve
 // list.
 long long CirclesNearSegment(CircleGrid* grid, NetworkPoint from, NetworkPoint to, std::vector<int>* found);
 
-// network_layout.cpp
+// network_layout.cpp (with network_seeding.cpp and network_forces.cpp)
 // The radius of a circle of frequency 1, chosen from the largest frequency
 // so that large haplotypes stay within reason and small ones hold a label.
 long long UnitRadius(int largestFrequency);
@@ -92,7 +95,7 @@ long long VisibleLinkLength(int steps);
 // 4. A component taller than wide turns a quarter turn.
 const long long MIN_CIRCLE_GAP = 40;
 std::vector<NetworkPoint> LayOutNetwork(int count, const long long* radius, const NetworkLink* links, int linkCount);
-// The last pass of the layout on its own: moves circles apart until no two
+// network_forces.cpp: the last pass of the layout on its own: moves circles apart until no two
 // are closer than their radii and MIN_CIRCLE_GAP, in a bounded number of
 // passes of pair by pair moves; of a pair still too close after them, one
 // circle moves to the nearest free spot around it.

@@ -238,10 +238,6 @@ void WriteSegment(SvgOut* out, long long x1, long long y1, long long x2, long lo
     PutPoint(out, x2, y2);
 }
 
-long long Distance(NetworkPoint a, NetworkPoint b) {
-    return IntegerSquareRoot((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
-}
-
 // One path per link: its line, then a tick mark per step up to MOST_TICKS,
 // each a move to one end and a line relative to it. A dense network has
 // hundreds of thousands of links, so every byte of a link counts.
@@ -263,7 +259,7 @@ void WriteLinks(SvgOut* out, const NetworkPicture* picture, const std::vector<Ne
         PutPoint(out, a.x, a.y);
         PutChar(out, 'L');
         PutPoint(out, b.x, b.y);
-        const long long length = Distance(a, b);
+        const long long length = VectorLength(b.x - a.x, b.y - a.y);
         if (link.steps >= 1 && link.steps <= MOST_TICKS && length > 0) {
             // Ticks spread evenly over the part of the line between the circles.
             const long long start = radius[link.a], shown = std::max(length - radius[link.a] - radius[link.b], 0LL);
@@ -296,7 +292,7 @@ void WriteStepNumbers(SvgOut* out, const NetworkPicture* picture, const std::vec
         long long ra = radius[link.a], rb = radius[link.b];
         // Travelling left to right puts "left of the direction" above.
         if (b.x < a.x || (b.x == a.x && b.y < a.y)) std::swap(a, b), std::swap(ra, rb);
-        const long long length = Distance(a, b);
+        const long long length = VectorLength(b.x - a.x, b.y - a.y);
         if (length == 0) continue;
         const long long middle = ra + std::max(length - ra - rb, 0LL) / 2;
         const NetworkPoint p = AlongLine(a, b, length, middle, 40 + STEPS_SIZE / 2);

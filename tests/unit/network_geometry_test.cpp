@@ -1,6 +1,6 @@
-// The integer geometry under the network layout: square root, sine and
-// cosine, rounding, the grid of circles, and the last pass that moves
-// circles apart.
+// The integer geometry under the network layout: square root, length,
+// sine and cosine, rounding, the grid of circles, and the last pass that
+// moves circles apart.
 #include "output/network_drawing.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +47,16 @@ TEST(NetworkGeometry, IntegerSquareRootIsTheFloor) {
             << "n " << n << " root " << root;
     }
     EXPECT_EQ(IntegerSquareRoot(-5), 0);
+}
+
+TEST(NetworkGeometry, VectorLengthIsTheFlooredEuclideanLength) {
+    struct LengthCase {
+        long long dx, dy, length;
+    };
+    const std::vector<LengthCase> cases = {
+        {0, 0, 0}, {3, 4, 5}, {-3, 4, 5}, {-3, -4, 5}, {1, 1, 1}, {7, 7, 9}, {1000000, 1, 1000000}, {0, -12, 12},
+    };
+    for (const LengthCase& c : cases) EXPECT_EQ(VectorLength(c.dx, c.dy), c.length) << c.dx << ", " << c.dy;
 }
 
 TEST(NetworkGeometry, SineAndCosineOfEveryAngle) {

@@ -1,0 +1,36 @@
+// What the files of the network layout share (network_layout.cpp splits
+// the picture and places the components; network_seeding.cpp seeds a
+// component from its spanning tree; network_forces.cpp runs the force
+// steps and moves circles apart). Private to those files.
+#ifndef TARVELLO_OUTPUT_NETWORK_LAYOUT_H
+#define TARVELLO_OUTPUT_NETWORK_LAYOUT_H
+
+#include "output/network_drawing.h"
+
+#include <vector>
+
+// Room the layout keeps between two circles: in the seeding, the force
+// steps and between components.
+const long long LAYOUT_GAP = 140;
+
+struct Link {
+    int a, b;
+    long long length;  // centre to centre
+    bool inTree;
+};
+
+// A component of the network: its members (positions in the whole picture)
+// and its links, both counted within the component.
+struct Component {
+    std::vector<int> members;
+    std::vector<Link> links;
+};
+
+// Places the spanning tree of a component around its centroid (step 1 of
+// LayOutNetwork) and gives the tree links the lengths found there.
+std::vector<NetworkPoint> SeedFromTree(Component* component, const std::vector<long long>& radius);
+
+// The force steps (step 2 of LayOutNetwork) on the centres of a component.
+void ForceSteps(const Component& component, const std::vector<long long>& radius, std::vector<NetworkPoint>* point);
+
+#endif
