@@ -4,25 +4,14 @@
 #include "analysis/analysis.h"
 #include "base/run_state.h"
 
-#include <vector>
-
 void CountEachSequenceOnce() {
     const int ntaxa = run.ntaxa;
     int* counted = AllocateIntVector(ntaxa, "countedHaplotype");
-    std::vector<int> representatives;
-    representatives.reserve((size_t)run.numHaplotypes);
-    for (int j = 0; j < ntaxa; j++) {
-        if (run.uniqueSeq[j] == 1) {
-            // A representative is no member of an earlier haplotype.
-            counted[j] = (int)representatives.size();
-            representatives.push_back(j);
-            continue;
-        }
-        // Every other sequence is a member of some earlier haplotype.
-        int h = 0;
-        const int last = (int)representatives.size() - 1;
-        while (h < last && !IsHaplotypeMember(representatives[h], j)) h++;
-        counted[j] = h;
-    }
+    for (int t = 0; t < ntaxa; t++) counted[t] = -1;
+    // The member lists in the order of the haplotypes: the first list that
+    // holds a sequence takes it. Every sequence is in some list.
+    for (int h = 0; h < run.numHaplotypes; h++)
+        for (int m = run.memberStart[h]; m < run.memberStart[h + 1]; m++)
+            if (counted[run.haplotypeMembers[m]] < 0) counted[run.haplotypeMembers[m]] = h;
     run.countedHaplotype = counted;
 }

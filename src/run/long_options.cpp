@@ -9,9 +9,11 @@
 namespace {
 
 // Whether an option takes a value after '='.
-const int VALUE_NONE = 0;      // --name only
-const int VALUE_REQUIRED = 1;  // --name=value
-const int VALUE_OPTIONAL = 2;  // --name or --name=value
+enum OptionValue {
+    VALUE_NONE = 0,      // --name only
+    VALUE_REQUIRED = 1,  // --name=value
+    VALUE_OPTIONAL = 2,  // --name or --name=value
+};
 
 // Group options all count as a source of groups; the last one given is
 // the one a run with a single source reads.
