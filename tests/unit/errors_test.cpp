@@ -68,19 +68,36 @@ TEST(CheckedAllocatorsDeathTest, FailuresNameTheVariable) {
     }
 }
 
+// The block a request got, stored where the compiler must assume it is
+// read: a request whose block is never used may be left out altogether
+// (clang does so), and then it cannot fail.
+const void* volatile keptBlock = nullptr;
+
 // A request of the standard library that cannot be met ends the run like a
 // checked allocator, with the label of what the run is building; a request
 // that may fail quietly gets null.
 TEST(LibraryAllocationDeathTest, AFailingRequestEndsTheRunWithItsSize) {
     const size_t tooMuch = (size_t)1 << 62;
     ResetRun();
-    EXPECT_EXIT(std::vector<char>().reserve(tooMuch), ::testing::ExitedWithCode(1),
-                ErrorBlockFor("Could not allocate runState (4611686018427387904 bytes)"));
+    EXPECT_EXIT(
+        {
+            std::vector<char> block;
+            block.reserve(tooMuch);
+            keptBlock = block.data();
+        },
+        ::testing::ExitedWithCode(1), ErrorBlockFor("Could not allocate runState (4611686018427387904 bytes)"));
     run.libraryLabel = "alignment";
-    EXPECT_EXIT(std::string().reserve(tooMuch - 1), ::testing::ExitedWithCode(1),
-                ErrorBlockFor("Could not allocate alignment (4611686018427387904 bytes)"));
+    EXPECT_EXIT(
+        {
+            std::string block;
+            block.reserve(tooMuch - 1);
+            keptBlock = block.data();
+        },
+        ::testing::ExitedWithCode(1), ErrorBlockFor("Could not allocate alignment (4611686018427387904 bytes)"));
     run.libraryLabel = nullptr;
-    char* quiet = new (std::nothrow) char[tooMuch];
+    // Not a constant, which clang refuses as an array size that large.
+    size_t quietSize = tooMuch;
+    char* quiet = new (std::nothrow) char[quietSize];
     EXPECT_EQ(quiet, nullptr);
     delete[] quiet;
 }
