@@ -62,10 +62,13 @@ struct RunState {
     TextStream* inputStream;    // OpenInputFile; closed by ReadAlignment
     struct stat inputStatus;    // OpenInputFile: the input file as opened, for the output files' checks
 
-    char* infile;      // OpenInputFile: the input path as given
-    char* haplotypeFile;  // FormHaplotypeFileName: the haplotype file's name
-    char* tableFile;      // FormHaplotypeFileName: the membership table's name (the haplotype file's + ".tsv") with -t, else null
-    char* networkFile;    // FormHaplotypeFileName: the network picture's name (the haplotype file's + ".svg") with -w, else null
+    char* infile;  // OpenInputFile: the input path as given
+    // FormHaplotypeFileName: the haplotype file's name; with -t the
+    // membership table's (the haplotype file's + ".tsv") and with -w the
+    // network picture's (the haplotype file's + ".svg"), else null.
+    char* haplotypeFile;
+    char* tableFile;
+    char* networkFile;
 
     SequenceRecord* alignment;  // ReadAlignment
     int ntaxa;                  // driver, from the alignment

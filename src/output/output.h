@@ -20,9 +20,9 @@ struct HaplotypeFormat {
 // line decides), else PHYLIP.
 const HaplotypeFormat* HaplotypeFileFormat();
 
-// output_names.cpp: forms run.haplotypeFile, the haplotype file's name: the input path +
-// ".haps" whatever the format, or the path of -o; and the names of the
-// table and the network picture when they are written.
+// output_names.cpp: forms run.haplotypeFile, the haplotype file's name:
+// the input path + ".haps" whatever the format, or the path of -o; and the
+// names of the table and the network picture when they are written.
 void FormHaplotypeFileName();
 
 // The date line, the platform line and "Input file: ...".
