@@ -65,10 +65,15 @@ struct RunState {
     char* infile;  // OpenInputFile: the input path as given
     // FormHaplotypeFileName: the haplotype file's name; with -t the
     // membership table's (the haplotype file's + ".tsv") and with -w the
-    // network picture's (the haplotype file's + ".svg"), else null.
+    // network picture's (the haplotype file's + ".svg"); with groups the
+    // groups table's (the haplotype file's + ".groups.tsv") and with
+    // --arlequin the Arlequin project's (the haplotype file's + ".arp"),
+    // else null.
     char* haplotypeFile;
     char* tableFile;
     char* networkFile;
+    char* groupsFile;
+    char* arlequinFile;
 
     SequenceRecord* alignment;  // ReadAlignment
     int ntaxa;                  // driver, from the alignment

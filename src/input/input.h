@@ -89,6 +89,18 @@ SequenceRecord* ReadAlignment(TextStream* in);
 SequenceRecord* ReadPhylip(TextStream* in);
 SequenceRecord* ReadNexus(TextStream* in);
 
+// The name of a record as other programs take it: a name read in quotes by
+// a NEXUS reading loses its quotes ('' is one quote). out has NAME_SIZE
+// bytes. Group files and TRAITS labels are matched against it.
+void PlainName(const SequenceRecord* record, char* out);
+
+// The groups of the sequences (groups.cpp), from the source the settings
+// name: a group file, a field of the names or the input's TRAITS block.
+// Right after the options, before anything is written: every fault of the
+// source ends the run with the error block. Sets run.sequenceGroup,
+// run.groupNames and run.numGroups; does nothing without groups.
+void ReadGroups();
+
 // The site-code rule: stores the code ch read for sequence taxon at site,
 // upper-cased; a . in a later sequence copies sequence 0's code; sets the
 // site's flags; any code but A C G T - ? becomes ?.

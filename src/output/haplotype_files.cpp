@@ -26,12 +26,12 @@ const char* CodesOf(int t) {
 // byte must find it unchanged whatever release wrote the file.
 const char NEXUS_COMMENT_VERSION[] = "1.0";
 
-const int FIELD_SIZE = 64;  // room for every name field: ">", 49 characters and a line end
+// Room for every name field: ">", 49 characters and a line end.
+const int FIELD_SIZE = REPRESENTATIVE_FIELD_SIZE;
 
-// Writes, for every representative in input order, its name field as
-// formatField makes it, its codes and a line end.
-template <typename FormatField>
-void WriteRows(FILE* file, FormatField formatField) {
+}  // namespace
+
+void WriteRepresentativeRows(FILE* file, int (*formatField)(char* field, int t)) {
     static char lineEnd[] = "\n";
     const size_t codes = (size_t)CharacterCount();
     std::vector<char> fields((size_t)run.numHaplotypes * FIELD_SIZE);
@@ -48,11 +48,9 @@ void WriteRows(FILE* file, FormatField formatField) {
     WriteStraight(file, pieces.data(), (int)pieces.size());
 }
 
-}  // namespace
-
 void WriteHaplotypesPhylip(FILE* file) {
     fprintf(file, "%d %d\n", run.numHaplotypes, CharacterCount());
-    WriteRows(file, [](char* field, int t) { return snprintf(field, FIELD_SIZE, "%-10.10s", run.alignment[t].name); });
+    WriteRepresentativeRows(file, [](char* field, int t) { return snprintf(field, FIELD_SIZE, "%-10.10s", run.alignment[t].name); });
 }
 
 void WriteHaplotypesNexus(FILE* file) {
@@ -60,12 +58,12 @@ void WriteHaplotypesNexus(FILE* file) {
     fprintf(file, "[!Data file imported from %s %s ]\n", PROGRAM_NAME, NEXUS_COMMENT_VERSION);
     fprintf(file, "\nBEGIN DATA;\n\tDIMENSIONS NTAX=%d NCHAR=%d;\n\tFORMAT MISSING=? GAP=- DATATYPE=DNA;\n\tMATRIX\n",
             run.numHaplotypes, CharacterCount());
-    WriteRows(file, [](char* field, int t) { return snprintf(field, FIELD_SIZE, "%-20.20s ", run.alignment[t].name); });
+    WriteRepresentativeRows(file, [](char* field, int t) { return snprintf(field, FIELD_SIZE, "%-20.20s ", run.alignment[t].name); });
     fprintf(file, "\t;\nEND;\n\n");
 }
 
 void WriteHaplotypesFasta(FILE* file) {
-    WriteRows(file, [](char* field, int t) {
+    WriteRepresentativeRows(file, [](char* field, int t) {
         char name[NAME_SIZE];
         PlainName(&run.alignment[t], name);
         return snprintf(field, FIELD_SIZE, ">%s\n", name);

@@ -7,22 +7,31 @@
 
 namespace {
 
-// A tab or a line end inside a name would break the row: it becomes a blank.
-void WriteTableRow(FILE* file, int haplotype, int frequency, int sequence, int isRepresentative) {
+void WriteTableRow(FILE* file, int h, int frequency, int sequence, int isRepresentative) {
     char name[NAME_SIZE];
     PlainName(&run.alignment[sequence], name);
-    for (char* c = name; *c != '\0'; c++)
-        if (*c == '\t' || *c == '\n' || *c == '\r') *c = ' ';
-    fprintf(file, "%d\t%d\t%d\t%s\t%d\n", haplotype, frequency, sequence + 1, name, isRepresentative);
+    fprintf(file, "%d\t%d\t%d\t", h + 1, frequency, sequence + 1);
+    WriteTableCell(file, name);
+    fprintf(file, "\t%d", isRepresentative);
+    if (run.sequenceGroup != nullptr) {
+        fprintf(file, "\t%d\t", run.countedHaplotype[sequence] == h ? 1 : 0);
+        WriteTableCell(file, run.groupNames[run.sequenceGroup[sequence]]);
+    }
+    fputc('\n', file);
 }
 
 }  // namespace
 
+void WriteTableCell(FILE* file, const char* text) {
+    for (const char* c = text; *c != '\0'; c++) fputc(*c == '\t' || *c == '\n' || *c == '\r' ? ' ' : *c, file);
+}
+
 void WriteMembershipTable(FILE* file) {
-    fprintf(file, "haplotype\tfrequency\tsequence\tname\trepresentative\n");
+    fprintf(file, "haplotype\tfrequency\tsequence\tname\trepresentative%s\n",
+            run.sequenceGroup != nullptr ? "\tcounted\tgroup" : "");
     for (int h = 0; h < run.numHaplotypes; h++) {
         // The representative comes first in its list.
         for (int m = run.memberStart[h]; m < run.memberStart[h + 1]; m++)
-            WriteTableRow(file, h + 1, run.hapFreq[h], run.haplotypeMembers[m], m == run.memberStart[h]);
+            WriteTableRow(file, h, run.hapFreq[h], run.haplotypeMembers[m], m == run.memberStart[h]);
     }
 }

@@ -44,13 +44,34 @@ void WriteHaplotypesFasta(FILE* file);
 
 // The membership table (-t): a header line, then haplotype, frequency,
 // sequence number, name and 1 for the representative (0 for a member), one
-// row per membership, in the order of the list of haplotype numbers.
+// row per membership, in the order of the list of haplotype numbers. With
+// groups two more columns: counted (1 on the row of the haplotype the
+// sequence is counted in, run.countedHaplotype) and group.
 void WriteMembershipTable(FILE* file);
 
-struct SequenceRecord;
-// The name of a record as other programs take it: a name read in quotes by
-// a NEXUS reading loses its quotes ('' is one quote). out has NAME_SIZE bytes.
-void PlainName(const SequenceRecord* record, char* out);
+// Writes text as one cell of a tab-separated table: a tab or a line end
+// inside it would break the row, so it becomes a blank.
+void WriteTableCell(FILE* file, const char* text);
+
+// The groups table (groups_table.cpp), with groups: a header of haplotype,
+// the groups in their order and total; one row per haplotype in report
+// order with the counts of its counted sequences in each group and their
+// sum; a last row total with the groups' sizes and the number of sequences.
+void WriteGroupsTable(FILE* file);
+
+// The Arlequin project (arlequin_file.cpp), with --arlequin: the profile,
+// the haplotypes' representative codes (all sites, or the variable ones
+// with -v), one sample per group (one sample named after the input file
+// without groups) with its counted sequences per haplotype, and one
+// structure of all samples.
+void WriteArlequinProject(FILE* file);
+
+// Writes, for every representative t in input order, the field that
+// formatField(field, t) puts into field (at most REPRESENTATIVE_FIELD_SIZE
+// bytes, returning its length), then t's codes (all sites, or the variable
+// ones with -v) and a line end, in few large writes.
+const int REPRESENTATIVE_FIELD_SIZE = 64;
+void WriteRepresentativeRows(FILE* file, int (*formatField)(char* field, int t));
 
 // The network picture of -w (network_file.cpp): the minimum spanning
 // network (analysis.h) of the haplotypes, numbered and with the frequencies

@@ -1,5 +1,5 @@
 // The names of the files a run writes: the haplotype file, and beside it the
-// table and the network picture.
+// table, the network picture, the groups table and the Arlequin project.
 #include "base/run_state.h"
 #include "output/output.h"
 
@@ -23,7 +23,8 @@ char* PathWithSuffix(const char* base, const char* suffix, size_t least, const c
 // the format, or the path given with -o, in a buffer of at least 50 bytes
 // named after the format (for the allocation message). The table's name is
 // the haplotype file's + ".tsv", the network picture's the haplotype
-// file's + ".svg".
+// file's + ".svg", the groups table's + ".groups.tsv" and the Arlequin
+// project's + ".arp".
 void FormHaplotypeFileName() {
     const char* base = run.settings.outputPath != nullptr ? run.settings.outputPath : run.infile;
     const char* suffix = run.settings.outputPath != nullptr ? "" : ".haps";
@@ -31,4 +32,6 @@ void FormHaplotypeFileName() {
     run.haplotypeFile = name;
     if (run.settings.writeTable) run.tableFile = PathWithSuffix(name, ".tsv", 0, "tableFile");
     if (run.settings.drawNetwork) run.networkFile = PathWithSuffix(name, ".svg", 0, "networkFile");
+    if (run.settings.groupSource != GROUPS_NONE) run.groupsFile = PathWithSuffix(name, ".groups.tsv", 0, "groupsFile");
+    if (run.settings.writeArlequin) run.arlequinFile = PathWithSuffix(name, ".arp", 0, "arlequinFile");
 }

@@ -1,5 +1,6 @@
 // The files a run writes after its report: the haplotype file, with -t the
-// membership table and with -w the network picture. They are opened
+// membership table, with -w the network picture, with groups the groups
+// table and with --arlequin the Arlequin project. They are opened
 // together and, by the driver, renamed into place together, so that a
 // failure in one leaves every older file as it was.
 #include "output/output.h"
@@ -17,10 +18,20 @@ void WriteOutputFiles(RunOutputs* outputs) {
     if (run.settings.drawNetwork)
         files[count++] = {run.networkFile, "cannot create network file", "cannot write network file", nullptr, nullptr,
                           nullptr};
+    const int groups = count;
+    if (run.groupsFile != nullptr)
+        files[count++] = {run.groupsFile, "cannot create groups file", "cannot write groups file", nullptr, nullptr,
+                          nullptr};
+    const int arlequin = count;
+    if (run.arlequinFile != nullptr)
+        files[count++] = {run.arlequinFile, "cannot create Arlequin file", "cannot write Arlequin file", nullptr,
+                          nullptr, nullptr};
     outputs->count = count;
     OpenOutputFiles(files, count);
 
     HaplotypeFileFormat()->write(files[0].stream);
     if (run.settings.writeTable) WriteMembershipTable(files[table].stream);
     if (run.settings.drawNetwork) WriteHaplotypeNetwork(files[network].stream);
+    if (run.groupsFile != nullptr) WriteGroupsTable(files[groups].stream);
+    if (run.arlequinFile != nullptr) WriteArlequinProject(files[arlequin].stream);
 }

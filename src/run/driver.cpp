@@ -107,6 +107,7 @@ int RunMain(int argc, char** argv) {
 
     ReadArguments(argc, argv);
     FormHaplotypeFileName();
+    ReadGroups();
     EndStage("read");
 
     run.clockStart = (float)ElapsedMilliseconds();

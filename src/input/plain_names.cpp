@@ -1,7 +1,8 @@
 // Names as other programs take them: a name that a NEXUS reading read in
 // quotes is given without its quotes.
 #include "input/input.h"
-#include "output/output.h"
+
+#include <cstdio>
 
 void PlainName(const SequenceRecord* record, char* out) {
     const char* name = record->name;

@@ -1,0 +1,63 @@
+// --groups=FILE: a table of two columns, the sequence's name and its group,
+// separated by a tab, or by a comma in a file without a tab.
+#include "input/group_reading.h"
+#include "base/run_state.h"
+
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace {
+
+// The whole file, or the end of the run when it cannot be read.
+std::string ReadWholeGroupFile(const char* path) {
+    FILE* file = fopen(path, "rb");
+    struct stat status;
+    if (file == nullptr || fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode))
+        PrintError("cannot read groups file");
+    std::string text;
+    char chunk[65536];
+    size_t got;
+    while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);
+    if (ferror(file)) PrintError("cannot read groups file");
+    fclose(file);
+    return text;
+}
+
+[[noreturn]] void RefuseLine(int line, const char* what) {
+    snprintf(messageBuffer, sizeof messageBuffer, "groups file line %d: %s", line, what);
+    PrintError(messageBuffer);
+}
+
+}  // namespace
+
+void ReadGroupTable(const char* path, GroupAssignment* assignment) {
+    const std::string text = ReadWholeGroupFile(path);
+    const char separator = text.find('\t') != std::string::npos ? '\t' : ',';
+    SequenceNames names;
+    IndexSequenceNames(&names);
+    assignment->lacking = "no line in groups file for";
+
+    int line = 0;
+    int firstLine = 1;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string row = text.substr(start, end - start);
+        start = end + 1;
+        line++;
+        const std::string trimmed = TrimField(row);
+        if (trimmed.empty() || trimmed[0] == '#') continue;
+
+        size_t cut = row.find(separator);
+        if (cut == std::string::npos || row.find(separator, cut + 1) != std::string::npos)
+            RefuseLine(line, "not a name and a group");
+        const std::string name = TrimField(row.substr(0, cut));
+        const std::string group = TrimField(row.substr(cut + 1));
+        const int header = firstLine && (name == "sequence" || name == "name");
+        firstLine = 0;
+        if (header) continue;
+        if (name.empty() || group.empty()) RefuseLine(line, "not a name and a group");
+        AssignByName(names, name, group, "groups file", line, assignment);
+    }
+}
