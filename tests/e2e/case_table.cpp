@@ -64,6 +64,8 @@ std::string ApplyNote(const std::string& note, CaseRow* testCase) {
     } else if (key == "link" && value.find(' ') != std::string::npos && value.find("..") == std::string::npos) {
         size_t blank = value.find(' ');
         testCase->links.push_back({value.substr(0, blank), Trim(value.substr(blank + 1))});
+    } else if (key == "copy" && !value.empty() && value.find("..") == std::string::npos) {
+        testCase->copies.push_back(value);
     } else if (key == "twin" && !value.empty()) {
         testCase->twinFixture = value;
     } else {

@@ -48,6 +48,10 @@
 //                                  folder before the run (may be repeated)
 //            link: NAME TARGET     a symbolic link NAME to TARGET is made
 //                                  there before the run (may be repeated)
+//            copy: FIXTURE         FIXTURE (relative to tests/data) is copied
+//                                  into the scratch folder under its base
+//                                  name before the run (may be repeated):
+//                                  a file the arguments name
 //            twin: FIXTURE         FIXTURE (relative to tests/data), copied
 //                                  under the case's input name and run with
 //                                  the same arguments, gives the same
@@ -86,6 +90,7 @@ struct CaseRow {
     std::string twinFixture;    // empty: no twin run
     std::vector<std::string> folders;  // made before the run
     std::vector<std::pair<std::string, std::string>> links;  // name, target: made before the run
+    std::vector<std::string> copies;   // fixtures copied into the folder before the run
 };
 
 struct CaseTable {

@@ -119,6 +119,12 @@ CaseOutcome RunCase(const CaseRow& testCase, const std::string& folder, int dept
     }
     for (const std::string& name : testCase.folders) fs::create_directories(folder + "/" + name);
     for (const auto& [name, target] : testCase.links) fs::create_symlink(target, folder + "/" + name);
+    for (const std::string& fixture : testCase.copies) {
+        fs::path source = fs::path(TARVELLO_TEST_DATA) / fixture;
+        std::error_code error;
+        fs::copy_file(source, fs::path(folder) / source.filename(), error);
+        if (error) ADD_FAILURE() << testCase.where << ": cannot copy " << source << ": " << error.message();
+    }
     arguments.insert(arguments.end(), testCase.arguments.begin(), testCase.arguments.end());
     RunSetup setup;
     setup.stdoutTo = StreamTarget(testCase.stdoutTo, outcome);
