@@ -40,7 +40,7 @@ TEST(TraitsGroupsFromText, ReadsTheBlockInItsForms) {
          {"north shore", "north shore", "South"}, {"north shore", "South"}},
         {"CR LF line ends, tabs",
          "Begin Traits;\r\nDimensions NTraits=2;\r\nFormat labels=yes separator=Tab;\r\nTraitLabels a b;\r\n"
-         "Matrix\r\nseq2\t0\t1\r\nseq1\t1\t0\r\nseq 3's\t?\t1\r\n;\r\nEnd;\r\n",
+         "Matrix\r\nseq2\t0\t1\r\nseq1\t1\t0\r\n'seq 3''s'\t?\t1\r\n;\r\nEnd;\r\n",
          {"a", "b", "b"}, {"a", "b"}},
         {"no labels: the taxa's order; another missing symbol; a Title passed over",
          "begin traits; title places; dimensions ntraits=3; format missing=N;\ntraitlabels x y z;\nmatrix\n"
