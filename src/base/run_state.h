@@ -61,6 +61,10 @@ struct RunState {
     FILE* reportStream;         // driver: standard output
     TextStream* inputStream;    // OpenInputFile; closed by ReadAlignment
     struct stat inputStatus;    // OpenInputFile: the input file as opened, for the output files' checks
+    // ReadGroups: the group file as read, when it is a regular file, so that
+    // no output of the run replaces it.
+    struct stat groupsFileStatus;
+    int groupsFileRead;  // 1 once groupsFileStatus is set
 
     char* infile;  // OpenInputFile: the input path as given
     // FormHaplotypeFileName: the haplotype file's name; with -t the

@@ -14,6 +14,10 @@ std::string ReadWholeGroupFile(const char* path) {
     struct stat status;
     if (file == nullptr || fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode))
         PrintError("cannot read groups file");
+    if (S_ISREG(status.st_mode)) {
+        run.groupsFileStatus = status;
+        run.groupsFileRead = 1;
+    }
     std::string text;
     char chunk[65536];
     size_t got;

@@ -125,9 +125,10 @@ void WriteHaplotypeNetwork(FILE* file);
 // FIFO is opened once and written directly.
 //
 // Refused before anything is truncated or written: a destination that is,
-// after its links, the same regular file as the input, standard output,
-// standard error or another file of the same call; and a descriptor that,
-// once opened, is not the file planned or is one of those files.
+// after its links, the same regular file as the input, the group file the
+// run read, standard output, standard error or another file of the same
+// call; and a descriptor that, once opened, is not the file planned or is
+// one of those files.
 
 const int MAX_OUTPUT_FILES = 8;
 
