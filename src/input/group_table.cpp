@@ -35,7 +35,9 @@ std::string ReadWholeGroupFile(const char* path) {
 }  // namespace
 
 void ReadGroupTable(const char* path, GroupAssignment* assignment) {
-    const std::string text = ReadWholeGroupFile(path);
+    std::string text = ReadWholeGroupFile(path);
+    // A spreadsheet's UTF-8 byte order mark is no part of the first name.
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
     const char separator = text.find('\t') != std::string::npos ? '\t' : ',';
     SequenceNames names;
     IndexSequenceNames(&names);
