@@ -5,6 +5,7 @@
 #define TARVELLO_INPUT_GROUP_READING_H
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -43,7 +44,7 @@ void GroupsFromNames(char separator, int field, GroupAssignment* assignment);
 void ReadTraitsGroups(GroupAssignment* assignment);
 // The TRAITS block of the text of a whole input, for ReadTraitsGroups and
 // the tests.
-void TraitsGroupsFromText(const std::string& text, GroupAssignment* assignment);
+void TraitsGroupsFromText(std::string_view text, GroupAssignment* assignment);
 
 // Strips blanks, tabs and carriage returns from both ends.
 std::string TrimField(const std::string& text);

@@ -16,8 +16,9 @@
 #include "base/run_state.h"
 #include "base/text_stream.h"
 
-#include <cerrno>
 #include <fcntl.h>
+#include <string_view>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +33,15 @@ std::string Lower(std::string text) {
     return text;
 }
 
+// 1 when word is lower (in lower case) in either case; no copy of a long
+// word (a row of the alignment) is made.
+int IsWord(std::string_view word, const char* lower) {
+    size_t i = 0;
+    for (; lower[i] != '\0'; i++)
+        if (i >= word.size() || (word[i] >= 'A' && word[i] <= 'Z' ? word[i] - 'A' + 'a' : word[i]) != lower[i]) return 0;
+    return i == word.size();
+}
+
 [[noreturn]] void Refuse(const char* message) { PrintError(message); }
 
 [[noreturn]] void RefuseLine(int line, const char* what) {
@@ -43,13 +53,13 @@ std::string Lower(std::string text) {
 // '' for one quote) or a run of other characters; comments in [ ] and
 // white space between them are passed over.
 struct Scanner {
-    const std::string& text;
+    std::string_view text;
     size_t at;
     int line;
 };
 
 void SkipSpaceAndComments(Scanner* s) {
-    const std::string& text = s->text;
+    const std::string_view text = s->text;
     while (s->at < text.size()) {
         char c = text[s->at];
         if (c == '[') {
@@ -68,9 +78,23 @@ void SkipSpaceAndComments(Scanner* s) {
 
 int IsPunctuation(char c) { return c == ';' || c == '=' || c == ','; }
 
+// The characters that end a word, looked up in a table: the second pass
+// passes over the whole alignment word by word.
+struct WordEnds {
+    unsigned char ends[256];
+    WordEnds() {
+        for (int c = 0; c < 256; c++) ends[c] = IsWhiteSpace(c) || IsPunctuation((char)c) || c == '[' || c == '\'';
+    }
+};
+
+inline int EndsWord(unsigned char c) {
+    static const WordEnds table;
+    return table.ends[c];
+}
+
 // Reads a quoted word from its opening quote on; returns it unquoted.
 std::string QuotedWord(Scanner* s) {
-    const std::string& text = s->text;
+    const std::string_view text = s->text;
     std::string word;
     s->at++;
     while (s->at < text.size()) {
@@ -89,23 +113,34 @@ std::string QuotedWord(Scanner* s) {
     return word;
 }
 
-// The next word, or 0 at the end of the text.
-int NextWord(Scanner* s, std::string* word) {
+// The next word as it stands in the text (a quoted word with its quotes),
+// or 0 at the end of the text.
+int NextRawWord(Scanner* s, std::string_view* raw) {
     SkipSpaceAndComments(s);
-    const std::string& text = s->text;
+    const std::string_view text = s->text;
     if (s->at >= text.size()) return 0;
+    const size_t begin = s->at;
     char c = text[s->at];
     if (IsPunctuation(c)) {
-        *word = std::string(1, c);
         s->at++;
     } else if (c == '\'') {
-        *word = QuotedWord(s);
+        QuotedWord(s);
     } else {
-        size_t begin = s->at;
-        while (s->at < text.size() && !IsWhiteSpace((unsigned char)text[s->at]) && !IsPunctuation(text[s->at]) &&
-               text[s->at] != '[' && text[s->at] != '\'')
-            s->at++;
-        *word = text.substr(begin, s->at - begin);
+        while (s->at < text.size() && !EndsWord((unsigned char)text[s->at])) s->at++;
+    }
+    *raw = text.substr(begin, s->at - begin);
+    return 1;
+}
+
+// The next word, a quoted one without its quotes, or 0 at the end.
+int NextWord(Scanner* s, std::string* word) {
+    std::string_view raw;
+    if (!NextRawWord(s, &raw)) return 0;
+    if (raw[0] == '\'') {
+        Scanner quoted = {raw, 0, 0};
+        *word = QuotedWord(&quoted);
+    } else {
+        *word = std::string(raw);
     }
     return 1;
 }
@@ -142,7 +177,7 @@ struct MatrixRow {
 
 // The rows of the matrix, one a line, up to its ';'.
 std::vector<MatrixRow> MatrixRows(Scanner* s) {
-    const std::string& text = s->text;
+    const std::string_view text = s->text;
     std::vector<MatrixRow> rows;
     MatrixRow row = {s->line, ""};
     while (s->at < text.size()) {
@@ -319,15 +354,15 @@ int LargestTrait(const MatrixRow& row, const std::string& counts, const TraitsBl
 
 }  // namespace
 
-void TraitsGroupsFromText(const std::string& text, GroupAssignment* assignment) {
+void TraitsGroupsFromText(std::string_view text, GroupAssignment* assignment) {
     Scanner s = {text, 0, 1};
-    std::string word;
+    std::string_view word;
     int found = 0;
-    while (!found && NextWord(&s, &word)) {
-        if (Lower(word) != "begin") continue;
+    while (!found && NextRawWord(&s, &word)) {
+        if (!IsWord(word, "begin")) continue;
         Scanner after = s;
-        std::string name, end;
-        if (NextWord(&after, &name) && Lower(name) == "traits" && NextWord(&after, &end) && end == ";") {
+        std::string_view name, end;
+        if (NextRawWord(&after, &name) && IsWord(name, "traits") && NextRawWord(&after, &end) && end == ";") {
             s.at = after.at;
             s.line = after.line;
             found = 1;
@@ -385,15 +420,11 @@ void ReadTraitsGroups(GroupAssignment* assignment) {
     if (fd < 0 || fstat(fd, &status) != 0 || status.st_dev != run.inputStatus.st_dev ||
         status.st_ino != run.inputStatus.st_ino)
         Refuse("cannot read input file");
-    std::string text;
-    char chunk[65536];
-    for (;;) {
-        ssize_t got = read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) Refuse("cannot read input file");
-        if (got == 0) break;
-        text.append(chunk, (size_t)got);
-    }
+    // Mapped, as the first reading maps it: no copy of a large alignment.
+    const size_t length = (size_t)status.st_size;
+    void* bytes = length > 0 ? mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, 0) : nullptr;
+    if (length > 0 && bytes == MAP_FAILED) Refuse("cannot read input file");
     close(fd);
-    TraitsGroupsFromText(text, assignment);
+    TraitsGroupsFromText(std::string_view((const char*)bytes, length), assignment);
+    if (length > 0) munmap(bytes, length);
 }
