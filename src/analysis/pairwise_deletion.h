@@ -1,0 +1,23 @@
+// Pairwise deletion, private to the statistics: for every pair of
+// sequences, the sites where both have a base, and those of them where the
+// bases differ.
+#ifndef TARVELLO_ANALYSIS_PAIRWISE_DELETION_H
+#define TARVELLO_ANALYSIS_PAIRWISE_DELETION_H
+
+#include <vector>
+
+struct PairwiseSums {
+    double ratioSum;             // the sum over the pairs that compare a site of differences / sites compared
+    long long pairsWithoutSites; // the pairs that compare no site
+    long long comparedSites;     // the sites compared, summed over the pairs
+};
+
+// Over the count rows of nsites codes. informative lists, in increasing
+// order, the sites where two pairs may compare or differ differently; at
+// each of the other sites either every pair compares two equal bases (there
+// are sharedSites of those) or no pair compares two bases. The pairs are
+// compared on packed rows (distance_kernel.h), four of them at a time.
+PairwiseSums SumPairRatios(const char* const* rows, int count, const std::vector<int>& informative,
+                           long long sharedSites, int nsites);
+
+#endif
