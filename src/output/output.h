@@ -72,6 +72,20 @@ void WriteArlequinProject(FILE* file);
 // ones with -v) and a line end, in few large writes.
 const int REPRESENTATIVE_FIELD_SIZE = 64;
 void WriteRepresentativeRows(FILE* file, int (*formatField)(char* field, int t));
+// The statistics table (--stats): a header line, then one row per set of
+// sequences: its name (all, or a group's), then its figures (statistics.h),
+// counts as integers, reals with %.8g, NA where undefined.
+struct DiversityFigures;
+struct StatisticsRow {
+    const char* group;
+    const DiversityFigures* figures;
+};
+void WriteStatisticsTable(FILE* file, const StatisticsRow* rows, int count);
+
+struct SequenceRecord;
+// The name of a record as other programs take it: a name read in quotes by
+// a NEXUS reading loses its quotes ('' is one quote). out has NAME_SIZE bytes.
+void PlainName(const SequenceRecord* record, char* out);
 
 // The network picture of -w (network_file.cpp): the minimum spanning
 // network (analysis.h) of the haplotypes, numbered and with the frequencies
