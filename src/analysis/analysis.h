@@ -60,6 +60,13 @@ void FindHaplotypes();
 // FindHaplotypes.
 void CountEachSequenceOnce();
 
+// The diversity statistics of --stats (statistics.h): the row of all
+// sequences, then one per group when groups are given, each with the
+// sequences' counted haplotypes, under complete deletion or with
+// settings.pairwiseDeletion pairwise deletion. Sets run.statistics and
+// run.numStatisticsRows. After CountEachSequenceOnce.
+void ComputeStatistics();
+
 // The body of the warning section: the pairs that differ only by missing
 // data, or "There are no warnings". Sets run.hasWarnings.
 void CheckParadoxes(FILE* stream);

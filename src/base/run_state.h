@@ -23,6 +23,7 @@ const int MAX_SITES = 50000;
 
 struct SequenceRecord;
 struct TextStream;
+struct DiversityFigures;
 
 // Defaults are set by the driver; only ReadArguments changes them.
 // Flags hold 0 or 1.
@@ -47,6 +48,8 @@ struct RunSettings {
     char groupNameSeparator;  // --groups-from-name=C[,K]: C
     int groupNameField;       // --groups-from-name: K, counted from 1
     int writeArlequin;        // 0; --arlequin sets 1
+    int writeStatistics;      // 0; --stats and --stats=pairwise set 1
+    int pairwiseDeletion;     // 0; --stats=pairwise sets 1
 };
 
 const int GROUPS_NONE = 0;
@@ -70,14 +73,16 @@ struct RunState {
     // FormHaplotypeFileName: the haplotype file's name; with -t the
     // membership table's (the haplotype file's + ".tsv") and with -w the
     // network picture's (the haplotype file's + ".svg"); with groups the
-    // groups table's (the haplotype file's + ".groups.tsv") and with
-    // --arlequin the Arlequin project's (the haplotype file's + ".arp"),
-    // else null.
+    // groups table's (the haplotype file's + ".groups.tsv"), with
+    // --arlequin the Arlequin project's (the haplotype file's + ".arp") and
+    // with --stats the statistics table's (the haplotype file's +
+    // ".stats.tsv"), else null.
     char* haplotypeFile;
     char* tableFile;
     char* networkFile;
     char* groupsFile;
     char* arlequinFile;
+    char* statisticsFile;
 
     SequenceRecord* alignment;  // ReadAlignment
     int ntaxa;                  // driver, from the alignment
@@ -119,6 +124,11 @@ struct RunState {
     // sequence is counted, the first whose member list holds it; ntaxa
     // entries.
     int* countedHaplotype;
+
+    // ComputeStatistics, with --stats only: the figures of all sequences,
+    // then of each group in group order (analysis/statistics.h).
+    DiversityFigures* statistics;
+    int numStatisticsRows;
 
     // ReadGroups, with groups only (settings.groupSource): the group of
     // each sequence (ntaxa entries, numbered from 0) and the groups' names

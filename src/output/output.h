@@ -81,6 +81,9 @@ struct StatisticsRow {
     const DiversityFigures* figures;
 };
 void WriteStatisticsTable(FILE* file, const StatisticsRow* rows, int count);
+// The table of the run's statistics (run.statistics): all, then the groups
+// by their names.
+void WriteRunStatistics(FILE* file);
 
 struct SequenceRecord;
 // The name of a record as other programs take it: a name read in quotes by

@@ -34,4 +34,5 @@ void FormHaplotypeFileName() {
     if (run.settings.drawNetwork) run.networkFile = PathWithSuffix(name, ".svg", 0, "networkFile");
     if (run.settings.groupSource != GROUPS_NONE) run.groupsFile = PathWithSuffix(name, ".groups.tsv", 0, "groupsFile");
     if (run.settings.writeArlequin) run.arlequinFile = PathWithSuffix(name, ".arp", 0, "arlequinFile");
+    if (run.settings.writeStatistics) run.statisticsFile = PathWithSuffix(name, ".stats.tsv", 0, "statisticsFile");
 }

@@ -26,6 +26,10 @@ void WriteOutputFiles(RunOutputs* outputs) {
     if (run.arlequinFile != nullptr)
         files[count++] = {run.arlequinFile, "cannot create Arlequin file", "cannot write Arlequin file", nullptr,
                           nullptr, nullptr};
+    const int statistics = count;
+    if (run.settings.writeStatistics)
+        files[count++] = {run.statisticsFile, "cannot create statistics file", "cannot write statistics file", nullptr,
+                          nullptr, nullptr};
     outputs->count = count;
     OpenOutputFiles(files, count);
 
@@ -34,4 +38,5 @@ void WriteOutputFiles(RunOutputs* outputs) {
     if (run.settings.drawNetwork) WriteHaplotypeNetwork(files[network].stream);
     if (run.groupsFile != nullptr) WriteGroupsTable(files[groups].stream);
     if (run.arlequinFile != nullptr) WriteArlequinProject(files[arlequin].stream);
+    if (run.settings.writeStatistics) WriteRunStatistics(files[statistics].stream);
 }

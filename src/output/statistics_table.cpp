@@ -3,6 +3,9 @@
 // digits, NA where a figure is not defined.
 #include "analysis/statistics.h"
 #include "output/output.h"
+#include "base/run_state.h"
+
+#include <vector>
 
 namespace {
 
@@ -42,4 +45,11 @@ void WriteStatisticsTable(FILE* file, const StatisticsRow* rows, int count) {
         WriteReal(file, f.fuFs);
         fputc('\n', file);
     }
+}
+
+void WriteRunStatistics(FILE* file) {
+    std::vector<StatisticsRow> rows;
+    for (int r = 0; r < run.numStatisticsRows; r++)
+        rows.push_back({r == 0 ? "all" : run.groupNames[r - 1], &run.statistics[r]});
+    WriteStatisticsTable(file, rows.data(), (int)rows.size());
 }

@@ -61,6 +61,8 @@ void SetDefaultSettings() {
     run.settings.groupNameSeparator = '\0';
     run.settings.groupNameField = 1;
     run.settings.writeArlequin = 0;
+    run.settings.writeStatistics = 0;
+    run.settings.pairwiseDeletion = 0;
     run.hasWarnings = 0;
 }
 
@@ -122,6 +124,10 @@ int RunMain(int argc, char** argv) {
     EndStage("distances");
     FindHaplotypes();
     CountEachSequenceOnce();
+    if (run.settings.writeStatistics) {
+        ComputeStatistics();
+        EndStage("statistics");
+    }
     EndIfInputTruncated();
     EndStage("haplotypes");
 

@@ -58,6 +58,17 @@ int ApplyArlequin(const char*, RunSettings* settings, FILE* err) {
     return 1;
 }
 
+// --stats, or --stats=pairwise.
+int ApplyStatistics(const char* value, RunSettings* settings, FILE* err) {
+    if (value != nullptr && strcmp(value, "pairwise") != 0) return 0;
+    settings->writeStatistics = 1;
+    settings->pairwiseDeletion = value != nullptr;
+    fputs(value != nullptr ? "\nDiversity statistics will be written, with pairwise deletion\n"
+                           : "\nDiversity statistics will be written\n",
+          err);
+    return 1;
+}
+
 struct LongOption {
     const char* name;
     int value;  // VALUE_*
@@ -71,6 +82,7 @@ const LongOption LONG_OPTIONS[] = {
     {"groups-from-name", VALUE_REQUIRED, ApplyGroupsFromName},
     {"groups-from-traits", VALUE_NONE, ApplyGroupsFromTraits},
     {"arlequin", VALUE_NONE, ApplyArlequin},
+    {"stats", VALUE_OPTIONAL, ApplyStatistics},
 };
 
 // A value that is missing or bad ends the run as an unknown option does:
