@@ -154,7 +154,7 @@ for entry in "${DATASETS[@]}"; do
 done
 
 # ---------------------------------------------------------------- timing
-CLEAR_OUTPUTS="sh -c 'rm -f \"$DATA\"/*.haps \"$DATA\"/*.haps.tsv \"$DATA\"/*.haps.svg \"$OUT\"/seqkit.fasta \"$OUT\"/vsearch.fasta \"$OUT\"/cdhit*'"
+CLEAR_OUTPUTS="sh -c 'rm -f \"$DATA\"/*.haps \"$DATA\"/*.haps.tsv \"$DATA\"/*.haps.svg \"$DATA\"/*.haps.stats.tsv \"$OUT\"/seqkit.fasta \"$OUT\"/vsearch.fasta \"$OUT\"/cdhit*'"
 # One run under GNU time (peak memory, and a first wall time under the
 # limit), then hyperfine for the median, with fewer runs for slow commands.
 : >"$RESULTS/measurements.tsv"
@@ -220,6 +220,10 @@ for entry in "${DATASETS[@]}"; do
     measure "$name" "tarvello -v -n" "$TARVELLO" "$name.phy" -v -n
     measure "$name" "tarvello -f" "$TARVELLO" "$name.phy" -f
     measure "$name" "tarvello -w" "$TARVELLO" "$name.phy" -w
+    # The statistics: at most 1.5 times the default run, 3 times with
+    # pairwise deletion.
+    measure "$name" "tarvello --stats" "$TARVELLO" "$name.phy" --stats
+    measure "$name" "tarvello --stats=pairwise" "$TARVELLO" "$name.phy" --stats=pairwise
     if [ "$kind" = allvariable ]; then
         # About the typical distance of two random rows over six codes
         # (5/6 of 50000): no pair settles early, every pair is counted.

@@ -16,17 +16,18 @@
 
 namespace {
 
-// The number of sequences with A, C, G and T at each site.
+// The number of sequences with A, C, G and T at each site: count[4 * s + b]
+// for site s and base b.
 struct BaseCounts {
-    std::vector<uint32_t> count[4];
+    std::vector<uint32_t> count;
 };
 
 // One pass along each row: the counts go up in bytes, which the compiler
-// turns into vector compares, and are carried into the 32-bit totals every
+// turns into vector compares, and are carried into the 32-bit counts every
 // 255 rows.
 BaseCounts CountBases(const char* const* rows, int count, int nsites) {
-    BaseCounts totals;
-    for (auto& total : totals.count) total.assign((size_t)nsites, 0);
+    BaseCounts counts;
+    counts.count.assign((size_t)nsites * 4, 0);
     std::vector<uint8_t> partial[4];
     for (auto& part : partial) part.assign((size_t)nsites, 0);
     const unsigned char bases[4] = {'A', 'C', 'G', 'T'};
@@ -39,16 +40,16 @@ BaseCounts CountBases(const char* const* rows, int count, int nsites) {
             for (int s = 0; s < nsites; s++) part[s] = (uint8_t)(part[s] + (row[s] == base));
         }
         if (++pending == 255 || a == count - 1) {
+            uint32_t* total = counts.count.data();
             for (int b = 0; b < 4; b++) {
-                uint32_t* total = totals.count[b].data();
                 uint8_t* part = partial[b].data();
-                for (int s = 0; s < nsites; s++) total[s] += part[s];
+                for (int s = 0; s < nsites; s++) total[4 * (size_t)s + (size_t)b] += part[s];
                 memset(part, 0, (size_t)nsites);
             }
             pending = 0;
         }
     }
-    return totals;
+    return counts;
 }
 
 long long Pairs(long long m) {
@@ -83,7 +84,7 @@ void HaplotypeDiversity(const std::vector<long long>& sizes, Figure* diversity, 
 }
 
 DiversityFigures ComputeDiversity(const char* const* rows, const int* haplotypeOf, int count, int nsites,
-                                  DeletionRule rule) {
+                                  long long uniformSites, DeletionRule rule) {
     DiversityFigures figures = {};
     const int n = count;
     figures.sequences = n;
@@ -103,11 +104,12 @@ DiversityFigures ComputeDiversity(const char* const* rows, const int* haplotypeO
 
     BaseCounts bases = CountBases(rows, count, nsites);
     const long long pairs = Pairs(n);
-    long long sites = 0, segregating = 0, differingPairs = 0;
+    long long sites = uniformSites, segregating = 0, differingPairs = 0;
     std::vector<int> informative;  // pairwise deletion: the sites where the pairs do not all agree
-    long long sharedSites = 0;     // pairwise deletion: the sites every pair compares, and where it agrees
+    long long sharedSites = 0;  // pairwise deletion: the sites of the rows every pair compares, and agrees at
     for (int s = 0; s < nsites; s++) {
-        long long c[4] = {bases.count[0][s], bases.count[1][s], bases.count[2][s], bases.count[3][s]};
+        const uint32_t* cell = &bases.count[4 * (size_t)s];
+        long long c[4] = {cell[0], cell[1], cell[2], cell[3]};
         long long m = c[0] + c[1] + c[2] + c[3];
         int kinds = (c[0] > 0) + (c[1] > 0) + (c[2] > 0) + (c[3] > 0);
         long long differing = Pairs(m) - Pairs(c[0]) - Pairs(c[1]) - Pairs(c[2]) - Pairs(c[3]);
@@ -145,7 +147,7 @@ DiversityFigures ComputeDiversity(const char* const* rows, const int* haplotypeO
     }
 
     if (n < 2) return figures;
-    PairwiseSums sums = SumPairRatios(rows, count, informative, sharedSites, nsites);
+    PairwiseSums sums = SumPairRatios(rows, count, nsites, informative, sharedSites, uniformSites);
     if (sums.comparedSites == 0) return figures;  // no pair has a site with two bases
     figures.meanDifferences = Figure{1, (double)differingPairs / (double)pairs};
     if (sums.pairsWithoutSites == 0) figures.nucleotideDiversity = Figure{1, sums.ratioSum / (double)pairs};

@@ -123,14 +123,14 @@ TileCounter CounterOf(KernelVersion version) {
 
 }  // namespace
 
-PairwiseSums SumPairRatios(const char* const* rows, int count, const std::vector<int>& informative,
-                           long long sharedSites, int nsites) {
+PairwiseSums SumPairRatios(const char* const* rows, int count, int nsites, const std::vector<int>& informative,
+                           long long sharedSites, long long sitesOutside) {
     PairwiseSums sums = {0.0, 0, 0};
     // Packing only the informative columns pays when they are few; else
     // the rows are packed whole, and the kernel meets the shared sites too.
     const bool whole = (long long)informative.size() * 2 > nsites;
     const int columns = whole ? nsites : (int)informative.size();
-    const long long offset = whole ? 0 : sharedSites;
+    const long long offset = sitesOutside + (whole ? 0 : sharedSites);
     std::vector<const char*> source(rows, rows + count);
     char* gathered = nullptr;
     if (!whole && columns > 0) {

@@ -12,12 +12,13 @@ struct PairwiseSums {
     long long comparedSites;     // the sites compared, summed over the pairs
 };
 
-// Over the count rows of nsites codes. informative lists, in increasing
-// order, the sites where two pairs may compare or differ differently; at
-// each of the other sites either every pair compares two equal bases (there
-// are sharedSites of those) or no pair compares two bases. The pairs are
-// compared on packed rows (distance_kernel.h), four of them at a time.
-PairwiseSums SumPairRatios(const char* const* rows, int count, const std::vector<int>& informative,
-                           long long sharedSites, int nsites);
+// Over the count rows of nsites codes and sitesOutside more sites where
+// every sequence has the same base. informative lists, in increasing order,
+// the sites of the rows where two pairs may compare or differ differently;
+// at each of their other sites either every pair compares two equal bases
+// (there are sharedSites of those) or no pair compares two bases. The pairs
+// are compared on packed rows (distance_kernel.h).
+PairwiseSums SumPairRatios(const char* const* rows, int count, int nsites, const std::vector<int>& informative,
+                           long long sharedSites, long long sitesOutside);
 
 #endif

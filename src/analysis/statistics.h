@@ -47,9 +47,12 @@ struct DiversityFigures {
 // The figures of the count sequences whose codes are rows[0] to
 // rows[count - 1] (nsites codes each, A C G T - ?); haplotypeOf[a] is the
 // haplotype sequence a is counted in (any numbering; equal numbers, one
-// haplotype).
+// haplotype). The rows may leave sites out: uniformSites more sites hold one
+// base, the same in every sequence, and any other site left out holds no
+// base in any of them (the rows reduced to the sites with two codes or
+// more, say).
 DiversityFigures ComputeDiversity(const char* const* rows, const int* haplotypeOf, int count, int nsites,
-                                  DeletionRule rule);
+                                  long long uniformSites, DeletionRule rule);
 
 // The pieces, for the tests and for one another.
 
@@ -69,7 +72,12 @@ double RegularisedIncompleteBeta(double x, double a, double b);
 std::vector<double> LogStirlingNumbers(int n);
 
 // Fu's Fs = ln P(K >= h) - ln P(K < h) under Ewens' sampling formula with
-// the given theta; undefined where P(K >= h) is 0 or 1.
+// the given theta; undefined where P(K >= h) is 0 or 1. Each tail is
+// summed from the distribution of K in plain probabilities (n(n+1)/2
+// multiply-adds), or in log space where it is too small for that.
 Figure FuFs(int n, int haplotypes, double theta);
+// The same, each tail a log-sum-exp over the log Stirling numbers (n^2/2
+// of them; for the tests).
+Figure FuFsInLogSpace(int n, int haplotypes, double theta);
 
 #endif

@@ -67,11 +67,28 @@ std::vector<int> EqualRowHaplotypes(const std::vector<std::string>& rows) {
 }
 
 DiversityFigures Figures(const std::vector<std::string>& rows, const std::vector<int>& haplotypeOf,
-                         DeletionRule rule) {
+                         DeletionRule rule, long long uniformSites = 0) {
     std::vector<const char*> pointers;
     for (const std::string& row : rows) pointers.push_back(row.data());
     return ComputeDiversity(pointers.data(), haplotypeOf.data(), (int)rows.size(),
-                            rows.empty() ? 0 : (int)rows[0].size(), rule);
+                            rows.empty() ? 0 : (int)rows[0].size(), uniformSites, rule);
+}
+
+// The rows reduced to the columns that hold two codes or more, and the
+// number of the others that hold one base.
+std::vector<std::string> ReducedRows(const std::vector<std::string>& rows, long long* uniformSites) {
+    std::vector<std::string> reduced(rows.size());
+    *uniformSites = 0;
+    for (size_t s = 0; s < rows[0].size(); s++) {
+        bool oneCode = true;
+        for (const std::string& row : rows) oneCode = oneCode && row[s] == rows[0][s];
+        if (!oneCode) {
+            for (size_t a = 0; a < rows.size(); a++) reduced[a] += rows[a][s];
+        } else if (rows[0][s] != '-' && rows[0][s] != '?') {
+            ++*uniformSites;
+        }
+    }
+    return reduced;
 }
 
 void ExpectSignificant(const Figure& figure, double expected, double relative, const char* what) {
@@ -290,17 +307,35 @@ TEST(Statistics, FuFsMatchesExactRationalArithmetic) {
         {15, 15, 1237, 105},  // woodmouse: k = 1237 / 105
         {8, 5, 163, 28},      {4, 2, 1, 6},    {4, 4, 1, 6},     {12, 2, 37, 66},
         {30, 30, 1, 435},     {30, 2, 9000, 1}, {60, 31, 21, 10}, {100, 95, 7, 3},
+        // Tails far below the range of a double: the log-space sums.
+        {200, 200, 1, 100},   {300, 2, 100000, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("n " + std::to_string(c.n) + " h " + std::to_string(c.h));
         long double exact = ExactFs(c.n, c.h, c.p, c.q);
+        const double tolerance = 1e-9 * std::fmax(1.0, std::fabs((double)exact));
         Figure fs = FuFs(c.n, c.h, (double)c.p / c.q);
         ASSERT_TRUE(fs.defined);
-        EXPECT_NEAR(fs.value, (double)exact, 1e-9 * std::fmax(1.0, std::fabs((double)exact)));
+        EXPECT_NEAR(fs.value, (double)exact, tolerance);
+        Figure logSpace = FuFsInLogSpace(c.n, c.h, (double)c.p / c.q);
+        ASSERT_TRUE(logSpace.defined);
+        EXPECT_NEAR(logSpace.value, (double)exact, tolerance);
     }
     EXPECT_FALSE(FuFs(10, 1, 2.0).defined);  // P(K >= 1) = 1
     EXPECT_FALSE(FuFs(10, 3, 0.0).defined);  // theta 0: K = 1
     EXPECT_FALSE(FuFs(1, 1, 1.0).defined);
+}
+
+TEST(Statistics, FuFsPlainAndLogSpaceTailsAgree) {
+    for (int n : {4, 15, 100, 1000})
+        for (int h : {2, 3, n / 2, n - 1, n})
+            for (double theta : {0.01, 0.3, 1.0, 5.0, 40.0, 300.0}) {
+                if (h < 2 || h > n) continue;
+                SCOPED_TRACE("n " + std::to_string(n) + " h " + std::to_string(h) + " theta " + std::to_string(theta));
+                Figure plain = FuFs(n, h, theta), logSpace = FuFsInLogSpace(n, h, theta);
+                ASSERT_TRUE(plain.defined && logSpace.defined);
+                EXPECT_NEAR(plain.value, logSpace.value, 1e-9 * std::fmax(1.0, std::fabs(logSpace.value)));
+            }
 }
 
 TEST(Statistics, FuFsAtALargeSampleStaysFinite) {
@@ -377,7 +412,7 @@ PlainFigures PlainCount(const std::vector<std::string>& rows, DeletionRule rule)
 }
 
 std::vector<std::string> RandomRows(std::mt19937* random, int count, int nsites, const char* codes,
-                                    double gapShare) {
+                                    double gapShare, double changeShare) {
     std::uniform_real_distribution<double> share(0.0, 1.0);
     std::uniform_int_distribution<int> pick(0, (int)std::string(codes).size() - 1);
     std::string root;
@@ -389,7 +424,7 @@ std::vector<std::string> RandomRows(std::mt19937* random, int count, int nsites,
             double u = share(*random);
             if (u < gapShare)
                 row[(size_t)s] = u < gapShare / 2 ? '-' : '?';
-            else if (u < gapShare + 0.05)
+            else if (u < gapShare + changeShare)
                 row[(size_t)s] = codes[pick(*random)];
         }
         rows.push_back(row);
@@ -400,36 +435,49 @@ std::vector<std::string> RandomRows(std::mt19937* random, int count, int nsites,
 TEST(Statistics, BothRulesMatchAPlainCountOverThePairs) {
     struct Shape {
         int count, nsites;
-        double gapShare;
+        double gapShare, changeShare;
     };
     // Tiles of 8 rows, blocks of 256 columns and runs of 31 blocks, on both
-    // sides; few informative columns (gathered) and many (packed whole).
-    const Shape shapes[] = {{2, 1, 0.0},    {3, 7, 0.3},     {9, 255, 0.02},  {17, 257, 0.01},
-                            {8, 8000, 0.2}, {20, 600, 0.0},  {12, 9000, 0.001}, {5, 300, 0.9}};
+    // sides; few informative columns (gathered before packing) and many
+    // (rows packed whole).
+    const Shape shapes[] = {{2, 1, 0.0, 0.05},     {3, 7, 0.3, 0.05},      {9, 255, 0.02, 0.05},
+                            {17, 257, 0.01, 0.05}, {8, 8000, 0.2, 0.05},   {20, 600, 0.0, 0.05},
+                            {12, 9000, 0.001, 0.05}, {5, 300, 0.9, 0.05},  {30, 9000, 0.0002, 0.001},
+                            {11, 3000, 0.0, 0.003}};
     std::vector<KernelVersion> versions;
     for (int v = KERNEL_PLAIN; v <= BestKernelVersion(); v++) versions.push_back((KernelVersion)v);
     std::mt19937 random(25);
     for (const Shape& shape : shapes) {
         SCOPED_TRACE(std::to_string(shape.count) + " x " + std::to_string(shape.nsites));
-        std::vector<std::string> rows = RandomRows(&random, shape.count, shape.nsites, "ACGT", shape.gapShare);
+        std::vector<std::string> rows = RandomRows(&random, shape.count, shape.nsites, "ACGT", shape.gapShare, shape.changeShare);
         std::vector<int> haplotypeOf = EqualRowHaplotypes(rows);
         PlainFigures complete = PlainCount(rows, COMPLETE_DELETION);
-        DiversityFigures fc = Figures(rows, haplotypeOf, COMPLETE_DELETION);
-        EXPECT_EQ(fc.sites, complete.sites);
-        EXPECT_EQ(fc.segregatingSites, complete.segregating);
-        if (complete.sites > 0) {
-            EXPECT_NEAR(fc.meanDifferences.value, complete.k, 1e-12 * (1 + complete.k));
-            EXPECT_NEAR(fc.nucleotideDiversity.value, complete.pi, 1e-12);
-        }
         PlainFigures pairwise = PlainCount(rows, PAIRWISE_DELETION);
-        for (KernelVersion version : versions) {
-            SCOPED_TRACE("kernel " + std::to_string((int)version));
-            UseKernelVersion(version);
-            DiversityFigures fp = Figures(rows, haplotypeOf, PAIRWISE_DELETION);
-            EXPECT_NEAR(fp.meanDifferences.value, pairwise.k, 1e-12 * (1 + pairwise.k));
-            EXPECT_EQ(fp.nucleotideDiversity.defined, pairwise.piDefined);
-            if (pairwise.piDefined) {
-                EXPECT_NEAR(fp.nucleotideDiversity.value, pairwise.pi, 1e-12);
+        // The whole rows, and the rows reduced to the sites of two codes or
+        // more, as a run under the defaults gives them.
+        long long uniformSites = 0;
+        std::vector<std::string> reduced = ReducedRows(rows, &uniformSites);
+        for (bool whole : {true, false}) {
+            SCOPED_TRACE(whole ? "whole rows" : "reduced rows");
+            const std::vector<std::string>& source = whole ? rows : reduced;
+            const long long uniform = whole ? 0 : uniformSites;
+            if (source[0].empty()) continue;
+            DiversityFigures fc = Figures(source, haplotypeOf, COMPLETE_DELETION, uniform);
+            EXPECT_EQ(fc.sites, complete.sites);
+            EXPECT_EQ(fc.segregatingSites, complete.segregating);
+            if (complete.sites > 0) {
+                EXPECT_NEAR(fc.meanDifferences.value, complete.k, 1e-12 * (1 + complete.k));
+                EXPECT_NEAR(fc.nucleotideDiversity.value, complete.pi, 1e-12);
+            }
+            for (KernelVersion version : versions) {
+                SCOPED_TRACE("kernel " + std::to_string((int)version));
+                UseKernelVersion(version);
+                DiversityFigures fp = Figures(source, haplotypeOf, PAIRWISE_DELETION, uniform);
+                EXPECT_NEAR(fp.meanDifferences.value, pairwise.k, 1e-12 * (1 + pairwise.k));
+                EXPECT_EQ(fp.nucleotideDiversity.defined, pairwise.piDefined);
+                if (pairwise.piDefined) {
+                    EXPECT_NEAR(fp.nucleotideDiversity.value, pairwise.pi, 1e-12);
+                }
             }
         }
         UseKernelVersion(BestKernelVersion());
