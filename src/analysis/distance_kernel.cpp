@@ -606,7 +606,6 @@ Kernel KernelOf(KernelVersion version) {
 }
 
 Kernel kernel = KernelOf(BestKernelVersion());
-KernelVersion usedVersion = BestKernelVersion();
 
 // The early pass covers 8 blocks (2048 columns), 768 bytes of a row; it
 // takes the rows i in tiles of 192 that stay in the second-level cache
@@ -843,9 +842,4 @@ void UseKernelVersion(KernelVersion version) {
     if (version > BestKernelVersion()) version = BestKernelVersion();
     kernel = KernelOf(version);
     packRow = PackerOf(version);
-    usedVersion = version;
-}
-
-KernelVersion UsedKernelVersion() {
-    return usedVersion;
 }

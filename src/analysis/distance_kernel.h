@@ -18,8 +18,6 @@
 enum KernelVersion { KERNEL_PLAIN, KERNEL_POPCNT, KERNEL_AVX2 };
 KernelVersion BestKernelVersion();
 void UseKernelVersion(KernelVersion version);
-// The version in use (the other loops on packed rows take it too).
-KernelVersion UsedKernelVersion();
 
 // A row is a run of blocks of 256 columns. A block is 12 words: the four
 // words of plane 0, then those of plane 1, then those of plane 2; word q of

@@ -22,9 +22,17 @@ struct BaseCounts {
     std::vector<uint32_t> count;
 };
 
-// One pass along each row: the counts go up in bytes, which the compiler
-// turns into vector compares, and are carried into the 32-bit counts every
-// 255 rows.
+// Adds 1 to part[s] where row[s] is base: vector compares, as wide as the
+// CPU has them (the best of the clones is taken at load time).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#endif
+void CountBase(const unsigned char* row, unsigned char base, int nsites, uint8_t* part) {
+    for (int s = 0; s < nsites; s++) part[s] = (uint8_t)(part[s] + (row[s] == base));
+}
+
+// One pass along each row: the counts go up in bytes, and are carried into
+// the 32-bit counts every 255 rows.
 BaseCounts CountBases(const char* const* rows, int count, int nsites) {
     BaseCounts counts;
     counts.count.assign((size_t)nsites * 4, 0);
@@ -34,11 +42,7 @@ BaseCounts CountBases(const char* const* rows, int count, int nsites) {
     int pending = 0;
     for (int a = 0; a < count; a++) {
         const unsigned char* row = (const unsigned char*)rows[a];
-        for (int b = 0; b < 4; b++) {
-            uint8_t* part = partial[b].data();
-            const unsigned char base = bases[b];
-            for (int s = 0; s < nsites; s++) part[s] = (uint8_t)(part[s] + (row[s] == base));
-        }
+        for (int b = 0; b < 4; b++) CountBase(row, bases[b], nsites, partial[b].data());
         if (++pending == 255 || a == count - 1) {
             uint32_t* total = counts.count.data();
             for (int b = 0; b < 4; b++) {

@@ -6,12 +6,13 @@
 // the columns left when those where either row has plane 2 set are taken
 // away: columns - N_a - N_b + (both set), with N the plane-2 count of a row.
 //
-// The loops are compiled for AVX2, POPCNT and plain; the CPU picks one at
-// run time. All of them give the same whole counts, and the ratios are
+// The loops are compiled for AVX-512 (with its population count), AVX2,
+// POPCNT and plain; the CPU picks one at run time. All of them give the same whole counts, and the ratios are
 // summed in one order, so the result does not depend on the CPU.
 #include "analysis/pairwise_deletion.h"
 #include "analysis/distance_kernel.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -20,23 +21,42 @@
 #include <immintrin.h>
 #define TARVELLO_X86 1
 #endif
+// GCC 12 takes the undefined upper halves inside its AVX-512 broadcast and
+// extract intrinsics for uninitialised values.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 namespace {
 
 // Rows a tile holds: each row of the tile meets the same later row while
-// that one is in the nearest cache.
+// that one is in the first-level cache.
 const int TILE_ROWS = 8;
+// Blocks of a slab: 1000 rows over a slab fit in the second-level cache
+// (1000 x 8 x 96 bytes), a tile's in the first.
+const int SLAB_BLOCKS = 8;
 
-// For one later row, the counts against each row of the tile.
-using TileCounter = void (*)(const uint64_t* const* tile, int tileRows, const uint64_t* later, int blocks,
+// The packed rows of a tile; for the AVX-512 loop also the same rows two by
+// two, a block of one beside the same block of the other in each 512-bit
+// word (rows t and t + 1 for even t; 24 words a block), a zero row after an
+// odd last one.
+struct Tile {
+    const uint64_t* rows[TILE_ROWS];
+    int blocks;
+    const uint64_t* twoByTwo;
+};
+
+// For one later row, the counts against the first tileRows rows of the
+// tile over blocks begin to end - 1.
+using TileCounter = void (*)(const Tile* tile, int tileRows, const uint64_t* later, int begin, int end,
                              int* differing, int* bothMissing);
 
-void CountTilePlain(const uint64_t* const* tile, int tileRows, const uint64_t* later, int blocks, int* differing,
+void CountTilePlain(const Tile* tile, int tileRows, const uint64_t* later, int begin, int end, int* differing,
                     int* bothMissing) {
     for (int t = 0; t < tileRows; t++) {
         int d = 0, g = 0;
-        for (int k = 0; k < blocks; k++) {
-            const uint64_t* a = tile[t] + (long long)k * BLOCK_WORDS;
+        for (int k = begin; k < end; k++) {
+            const uint64_t* a = tile->rows[t] + (long long)k * BLOCK_WORDS;
             const uint64_t* b = later + (long long)k * BLOCK_WORDS;
             for (int q = 0; q < 4; q++) {
                 uint64_t bases = ((a[q] ^ b[q]) | (a[4 + q] ^ b[4 + q])) & ~(a[8 + q] | b[8 + q]);
@@ -50,13 +70,12 @@ void CountTilePlain(const uint64_t* const* tile, int tileRows, const uint64_t* l
 }
 
 #ifdef TARVELLO_X86
-__attribute__((target("popcnt"))) void CountTilePopcnt(const uint64_t* const* tile, int tileRows,
-                                                       const uint64_t* later, int blocks, int* differing,
-                                                       int* bothMissing) {
+__attribute__((target("popcnt"))) void CountTilePopcnt(const Tile* tile, int tileRows, const uint64_t* later,
+                                                       int begin, int end, int* differing, int* bothMissing) {
     for (int t = 0; t < tileRows; t++) {
         long long d = 0, g = 0;
-        for (int k = 0; k < blocks; k++) {
-            const uint64_t* a = tile[t] + (long long)k * BLOCK_WORDS;
+        for (int k = begin; k < end; k++) {
+            const uint64_t* a = tile->rows[t] + (long long)k * BLOCK_WORDS;
             const uint64_t* b = later + (long long)k * BLOCK_WORDS;
             for (int q = 0; q < 4; q++) {
                 uint64_t bases = ((a[q] ^ b[q]) | (a[4 + q] ^ b[4 + q])) & ~(a[8 + q] | b[8 + q]);
@@ -84,18 +103,18 @@ __attribute__((target("avx2"))) inline long long LaneSum(__m256i v) {
     return _mm_cvtsi128_si64(sum) + _mm_extract_epi64(sum, 1);
 }
 
-__attribute__((target("avx2"))) void CountTileAvx2(const uint64_t* const* tile, int tileRows, const uint64_t* later,
-                                                   int blocks, int* differing, int* bothMissing) {
+__attribute__((target("avx2"))) void CountTileAvx2(const Tile* tile, int tileRows, const uint64_t* later,
+                                                   int begin, int end, int* differing, int* bothMissing) {
     // A byte gains at most 8 a block: 31 blocks fit in it.
     const int BYTE_BLOCKS = 31;
     const __m256i zero = _mm256_setzero_si256();
     for (int t = 0; t < tileRows; t++) {
         __m256i dSum = zero, gSum = zero;
-        for (int start = 0; start < blocks; start += BYTE_BLOCKS) {
-            int end = start + BYTE_BLOCKS < blocks ? start + BYTE_BLOCKS : blocks;
+        for (int start = begin; start < end; start += BYTE_BLOCKS) {
+            const int stop = start + BYTE_BLOCKS < end ? start + BYTE_BLOCKS : end;
             __m256i dBytes = zero, gBytes = zero;
-            for (int k = start; k < end; k++) {
-                const __m256i* a = (const __m256i*)(tile[t] + (long long)k * BLOCK_WORDS);
+            for (int k = start; k < stop; k++) {
+                const __m256i* a = (const __m256i*)(tile->rows[t] + (long long)k * BLOCK_WORDS);
                 const __m256i* b = (const __m256i*)(later + (long long)k * BLOCK_WORDS);
                 __m256i a2 = _mm256_load_si256(a + 2), b2 = _mm256_load_si256(b + 2);
                 __m256i planes = _mm256_or_si256(_mm256_xor_si256(_mm256_load_si256(a), _mm256_load_si256(b)),
@@ -111,17 +130,85 @@ __attribute__((target("avx2"))) void CountTileAvx2(const uint64_t* const* tile, 
         bothMissing[t] = (int)LaneSum(gSum);
     }
 }
+
+// Two rows of the tile at a time in 512-bit words, with a population count
+// of each 64-bit lane and three-input logic: a fifth of the instructions of
+// the AVX2 loop.
+__attribute__((target("avx512f,avx512vl,avx512vpopcntdq"))) void CountTileAvx512(const Tile* tile, int tileRows,
+                                                                                 const uint64_t* later, int begin,
+                                                                                 int end, int* differing,
+                                                                                 int* bothMissing) {
+    const int blocks = tile->blocks;
+    for (int t = 0; t < tileRows; t += 2) {
+        const uint64_t* pair = tile->twoByTwo + (long long)(t / 2) * blocks * 24;
+        __m512i dSum = _mm512_setzero_si512(), gSum = _mm512_setzero_si512();
+        for (int k = begin; k < end; k++) {
+            const uint64_t* a = pair + (long long)k * 24;
+            const __m256i* b = (const __m256i*)(later + (long long)k * BLOCK_WORDS);
+            __m512i a2 = _mm512_load_si512(a + 16);
+            __m512i b2 = _mm512_broadcast_i64x4(_mm256_load_si256(b + 2));
+            __m512i plane0 = _mm512_xor_si512(_mm512_load_si512(a), _mm512_broadcast_i64x4(_mm256_load_si256(b)));
+            // plane0 | (a1 ^ b1), then that & ~(a2 | b2).
+            __m512i planes = _mm512_ternarylogic_epi64(plane0, _mm512_load_si512(a + 8),
+                                                       _mm512_broadcast_i64x4(_mm256_load_si256(b + 1)), 0xF6);
+            __m512i bases = _mm512_ternarylogic_epi64(planes, a2, b2, 0x10);
+            dSum = _mm512_add_epi64(dSum, _mm512_popcnt_epi64(bases));
+            gSum = _mm512_add_epi64(gSum, _mm512_popcnt_epi64(_mm512_and_si512(a2, b2)));
+        }
+        differing[t] = (int)LaneSum(_mm512_castsi512_si256(dSum));
+        bothMissing[t] = (int)LaneSum(_mm512_castsi512_si256(gSum));
+        if (t + 1 < tileRows) {
+            differing[t + 1] = (int)LaneSum(_mm512_extracti64x4_epi64(dSum, 1));
+            bothMissing[t + 1] = (int)LaneSum(_mm512_extracti64x4_epi64(gSum, 1));
+        }
+    }
+}
+
+// Lays blocks begin to end - 1 of the rows of the tile out two by two for
+// CountTileAvx512.
+void PlaceTwoByTwo(const Tile* tile, int tileRows, int begin, int end, uint64_t* twoByTwo) {
+    for (int t = 0; t < tileRows; t += 2) {
+        uint64_t* pair = twoByTwo + (long long)(t / 2) * tile->blocks * 24;
+        for (int k = begin; k < end; k++)
+            for (int plane = 0; plane < 3; plane++)
+                for (int half = 0; half < 2; half++) {
+                    uint64_t* to = pair + (long long)k * 24 + plane * 8 + half * 4;
+                    if (t + half < tileRows)
+                        memcpy(to, tile->rows[t + half] + (long long)k * BLOCK_WORDS + plane * 4, 32);
+                    else
+                        memset(to, 0, 32);
+                }
+    }
+}
 #endif
 
-TileCounter CounterOf(KernelVersion version) {
+PairCounter bestCounter = BestPairCounter();
+PairCounter usedCounter = bestCounter;
+
+TileCounter CounterOf(PairCounter version) {
 #ifdef TARVELLO_X86
-    if (version == KERNEL_AVX2) return CountTileAvx2;
-    if (version == KERNEL_POPCNT) return CountTilePopcnt;
+    if (version == PAIRS_AVX512) return CountTileAvx512;
+    if (version == PAIRS_AVX2) return CountTileAvx2;
+    if (version == PAIRS_POPCNT) return CountTilePopcnt;
 #endif
     return CountTilePlain;
 }
 
 }  // namespace
+
+PairCounter BestPairCounter() {
+#ifdef TARVELLO_X86
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512vpopcntdq") && __builtin_cpu_supports("avx512vl")) return PAIRS_AVX512;
+    if (__builtin_cpu_supports("avx2")) return PAIRS_AVX2;
+    if (__builtin_cpu_supports("popcnt")) return PAIRS_POPCNT;
+#endif
+    return PAIRS_PLAIN;
+}
+
+void UsePairCounter(PairCounter version) {
+    usedCounter = version > bestCounter ? bestCounter : version;
+}
 
 PairwiseSums SumPairRatios(const char* const* rows, int count, int nsites, const std::vector<int>& informative,
                            long long sharedSites, long long sitesOutside) {
@@ -157,33 +244,69 @@ PairwiseSums SumPairRatios(const char* const* rows, int count, int nsites, const
     }
     free(gathered);
 
-    const TileCounter countTile = CounterOf(UsedKernelVersion());
+    const TileCounter countTile = CounterOf(usedCounter);
     const long long stride = (long long)packed.blocks * BLOCK_WORDS;
-    long double ratioSum = 0.0L;
+    uint64_t* twoByTwo = nullptr;
+#ifdef TARVELLO_X86
+    if (usedCounter == PAIRS_AVX512 && columns > 0)
+        twoByTwo = (uint64_t*)aligned_alloc(64, (size_t)TILE_ROWS / 2 * packed.blocks * 24 * sizeof(uint64_t));
+    if (usedCounter == PAIRS_AVX512 && columns > 0 && twoByTwo == nullptr)
+        AllocationFailed("tileRows", (long long)TILE_ROWS / 2 * packed.blocks * 24 * 8);
+#endif
+    // The counts of every pair, summed slab by slab: the later rows' slabs
+    // stay in the second-level cache while the tiles pass them, and a
+    // tile's slab in the first. Pair (first + t, b) of the tile that starts
+    // at row first is at tileStart[first / TILE_ROWS] + (b - first) *
+    // TILE_ROWS + t, so that each tile adds to a run of its own.
+    std::vector<size_t> tileStart;
+    size_t cells = 0;
+    for (int first = 0; first < count; first += TILE_ROWS) {
+        tileStart.push_back(cells);
+        cells += (size_t)(count - first) * TILE_ROWS;
+    }
+    std::vector<int> differingSum(cells, 0), bothMissingSum(cells, 0);
     int differing[TILE_ROWS], bothMissing[TILE_ROWS];
-    const uint64_t* tile[TILE_ROWS];
+    Tile tile = {{}, packed.blocks, twoByTwo};
+    for (int begin = 0; begin < packed.blocks; begin += SLAB_BLOCKS) {
+        const int end = begin + SLAB_BLOCKS < packed.blocks ? begin + SLAB_BLOCKS : packed.blocks;
+        for (int first = 0; first < count; first += TILE_ROWS) {
+            const int tileRows = first + TILE_ROWS <= count ? TILE_ROWS : count - first;
+            for (int t = 0; t < tileRows; t++) tile.rows[t] = packed.rows + (first + t) * stride;
+#ifdef TARVELLO_X86
+            if (twoByTwo != nullptr) PlaceTwoByTwo(&tile, tileRows, begin, end, twoByTwo);
+#endif
+            int* differingRun = differingSum.data() + tileStart[(size_t)first / TILE_ROWS];
+            int* bothMissingRun = bothMissingSum.data() + tileStart[(size_t)first / TILE_ROWS];
+            for (int b = first + 1; b < count; b++) {
+                // The rows of the tile that come before b.
+                const int before = b - first < tileRows ? b - first : tileRows;
+                countTile(&tile, before, packed.rows + b * stride, begin, end, differing, bothMissing);
+                for (int t = 0; t < before; t++) {
+                    differingRun[(size_t)(b - first) * TILE_ROWS + t] += differing[t];
+                    bothMissingRun[(size_t)(b - first) * TILE_ROWS + t] += bothMissing[t];
+                }
+            }
+        }
+    }
+    long double ratioSum = 0.0L;
     for (int first = 0; first < count; first += TILE_ROWS) {
         const int tileRows = first + TILE_ROWS <= count ? TILE_ROWS : count - first;
-        for (int t = 0; t < tileRows; t++) tile[t] = packed.rows + (first + t) * stride;
+        const size_t start = tileStart[(size_t)first / TILE_ROWS];
         for (int b = first + 1; b < count; b++) {
-            // The rows of the tile that come before b.
             const int before = b - first < tileRows ? b - first : tileRows;
-            if (columns > 0) {
-                countTile(tile, before, packed.rows + b * stride, packed.blocks, differing, bothMissing);
-            } else {
-                for (int t = 0; t < before; t++) differing[t] = bothMissing[t] = 0;
-            }
             for (int t = 0; t < before; t++) {
-                const int a = first + t;
-                long long compared = offset + columns - missingOf[(size_t)a] - missingOf[(size_t)b] + bothMissing[t];
+                const size_t cell = start + (size_t)(b - first) * TILE_ROWS + t;
+                long long compared =
+                    offset + columns - missingOf[(size_t)first + t] - missingOf[(size_t)b] + bothMissingSum[cell];
                 sums.comparedSites += compared;
                 if (compared == 0)
                     sums.pairsWithoutSites++;
                 else
-                    ratioSum += (long double)differing[t] / (long double)compared;
+                    ratioSum += (long double)differingSum[cell] / (long double)compared;
             }
         }
     }
+    free(twoByTwo);
     if (columns > 0) FreePackedRows(&packed);
     sums.ratioSum = (double)ratioSum;
     return sums;

@@ -6,6 +6,13 @@
 
 #include <vector>
 
+// The loop that compares the pairs: the best the CPU runs is taken at load
+// time; UsePairCounter takes another (the best the CPU runs when asked for
+// more), so that the tests can run each.
+enum PairCounter { PAIRS_PLAIN, PAIRS_POPCNT, PAIRS_AVX2, PAIRS_AVX512 };
+PairCounter BestPairCounter();
+void UsePairCounter(PairCounter version);
+
 struct PairwiseSums {
     double ratioSum;             // the sum over the pairs that compare a site of differences / sites compared
     long long pairsWithoutSites; // the pairs that compare no site

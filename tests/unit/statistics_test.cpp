@@ -1,7 +1,7 @@
 // The diversity statistics: published and independently computed reference
 // values, the rows at the edges, Fu's Fs against exact rational arithmetic,
 // and both deletion rules against a plain count over every pair.
-#include "analysis/distance_kernel.h"
+#include "analysis/pairwise_deletion.h"
 #include "analysis/statistics.h"
 
 #include <gtest/gtest.h>
@@ -444,8 +444,8 @@ TEST(Statistics, BothRulesMatchAPlainCountOverThePairs) {
                             {17, 257, 0.01, 0.05}, {8, 8000, 0.2, 0.05},   {20, 600, 0.0, 0.05},
                             {12, 9000, 0.001, 0.05}, {5, 300, 0.9, 0.05},  {30, 9000, 0.0002, 0.001},
                             {11, 3000, 0.0, 0.003}};
-    std::vector<KernelVersion> versions;
-    for (int v = KERNEL_PLAIN; v <= BestKernelVersion(); v++) versions.push_back((KernelVersion)v);
+    std::vector<PairCounter> versions;
+    for (int v = PAIRS_PLAIN; v <= BestPairCounter(); v++) versions.push_back((PairCounter)v);
     std::mt19937 random(25);
     for (const Shape& shape : shapes) {
         SCOPED_TRACE(std::to_string(shape.count) + " x " + std::to_string(shape.nsites));
@@ -469,9 +469,9 @@ TEST(Statistics, BothRulesMatchAPlainCountOverThePairs) {
                 EXPECT_NEAR(fc.meanDifferences.value, complete.k, 1e-12 * (1 + complete.k));
                 EXPECT_NEAR(fc.nucleotideDiversity.value, complete.pi, 1e-12);
             }
-            for (KernelVersion version : versions) {
-                SCOPED_TRACE("kernel " + std::to_string((int)version));
-                UseKernelVersion(version);
+            for (PairCounter version : versions) {
+                SCOPED_TRACE("pair counter " + std::to_string((int)version));
+                UsePairCounter(version);
                 DiversityFigures fp = Figures(source, haplotypeOf, PAIRWISE_DELETION, uniform);
                 EXPECT_NEAR(fp.meanDifferences.value, pairwise.k, 1e-12 * (1 + pairwise.k));
                 EXPECT_EQ(fp.nucleotideDiversity.defined, pairwise.piDefined);
@@ -480,7 +480,7 @@ TEST(Statistics, BothRulesMatchAPlainCountOverThePairs) {
                 }
             }
         }
-        UseKernelVersion(BestKernelVersion());
+        UsePairCounter(BestPairCounter());
     }
 }
 
