@@ -36,6 +36,7 @@ void CountBase(const unsigned char* row, unsigned char base, int nsites, uint8_t
 BaseCounts CountBases(const char* const* rows, int count, int nsites) {
     BaseCounts counts;
     counts.count.assign((size_t)nsites * 4, 0);
+    if (nsites == 0) return counts;
     std::vector<uint8_t> partial[4];
     for (auto& part : partial) part.assign((size_t)nsites, 0);
     const unsigned char bases[4] = {'A', 'C', 'G', 'T'};

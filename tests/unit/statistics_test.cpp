@@ -216,6 +216,19 @@ TEST(Statistics, EdgeRows) {
     DiversityFigures none = Figures(cases[4].rows, cases[4].haplotypeOf, COMPLETE_DELETION);
     EXPECT_EQ(none.sites, 0);
 
+    // Rows reduced to no site at all, the sites all uniform: as the rows
+    // of a run whose sequences are all equal come.
+    for (DeletionRule rule : {COMPLETE_DELETION, PAIRWISE_DELETION}) {
+        DiversityFigures uniform = Figures({"", "", ""}, {0, 0, 0}, rule, 8);
+        EXPECT_EQ(uniform.meanDifferences.value, 0.0);
+        EXPECT_EQ(uniform.nucleotideDiversity.value, 0.0);
+        EXPECT_TRUE(uniform.nucleotideDiversity.defined);
+        if (rule == COMPLETE_DELETION) {
+            EXPECT_EQ(uniform.sites, 8);
+            EXPECT_EQ(uniform.segregatingSites, 0);
+        }
+    }
+
     // Under pairwise deletion a pair with no site in common leaves pi
     // undefined, but not k; a row that has no two bases anywhere, both.
     DiversityFigures apart = Figures({"A-", "-A", "AA"}, {0, 1, 2}, PAIRWISE_DELETION);
