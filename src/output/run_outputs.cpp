@@ -1,6 +1,8 @@
 // The files a run writes after its report: the haplotype file, with -t the
+// The files a run writes after its report: the haplotype file, with -t the
 // membership table, with -w the network picture, with groups the groups
-// table and with --arlequin the Arlequin project. They are opened
+// table, with --arlequin the Arlequin project and with --stats the
+// statistics table. They are opened
 // together and, by the driver, renamed into place together, so that a
 // failure in one leaves every older file as it was.
 #include "output/output.h"
