@@ -72,6 +72,7 @@ void WriteArlequinProject(FILE* file);
 // ones with -v) and a line end, in few large writes.
 const int REPRESENTATIVE_FIELD_SIZE = 64;
 void WriteRepresentativeRows(FILE* file, int (*formatField)(char* field, int t));
+
 // The statistics table (--stats): a header line, then one row per set of
 // sequences: its name (all, or a group's), then its figures (statistics.h),
 // counts as integers, reals with %.8g, NA where undefined.

@@ -1,10 +1,9 @@
 // The files a run writes after its report: the haplotype file, with -t the
-// The files a run writes after its report: the haplotype file, with -t the
 // membership table, with -w the network picture, with groups the groups
 // table, with --arlequin the Arlequin project and with --stats the
-// statistics table. They are opened
-// together and, by the driver, renamed into place together, so that a
-// failure in one leaves every older file as it was.
+// statistics table. They are opened together and, by the driver, renamed
+// into place together, so that a failure in one leaves every older file as
+// it was.
 #include "output/output.h"
 #include "base/run_state.h"
 
