@@ -219,7 +219,7 @@ PairwiseSums SumPairRatios(const char* const* rows, int count, int nsites, const
     const int columns = whole ? nsites : (int)informative.size();
     const long long offset = sitesOutside + (whole ? 0 : sharedSites);
     std::vector<const char*> source(rows, rows + count);
-    char* gathered = nullptr;
+    char* gathered = nullptr;  // the informative columns of each row, end to end
     if (!whole && columns > 0) {
         gathered = (char*)AllocateScratch((long long)count * columns, "informativeColumns");
         for (int a = 0; a < count; a++) {
@@ -229,35 +229,21 @@ PairwiseSums SumPairRatios(const char* const* rows, int count, int nsites, const
         }
     }
 
-    std::vector<int> missingOf((size_t)count, 0);
-    PackedRows packed = {nullptr, count, 0, 0, nullptr};
-    if (columns > 0) {
-        packed = PackRows(source.data(), count, columns);
-        const long long stride = (long long)packed.blocks * BLOCK_WORDS;
-        for (int a = 0; a < count; a++) {
-            const uint64_t* row = packed.rows + a * stride;
-            int missing = 0;
-            for (int k = 0; k < packed.blocks; k++)
-                for (int q = 0; q < 4; q++) missing += __builtin_popcountll(row[(long long)k * BLOCK_WORDS + 8 + q]);
-            missingOf[(size_t)a] = missing;
-        }
-    }
-    free(gathered);
-
     const TileCounter countTile = CounterOf(usedCounter);
-    const long long stride = (long long)packed.blocks * BLOCK_WORDS;
     uint64_t* twoByTwo = nullptr;
 #ifdef TARVELLO_X86
-    if (usedCounter == PAIRS_AVX512 && columns > 0)
-        twoByTwo = (uint64_t*)aligned_alloc(64, (size_t)TILE_ROWS / 2 * packed.blocks * 24 * sizeof(uint64_t));
-    if (usedCounter == PAIRS_AVX512 && columns > 0 && twoByTwo == nullptr)
-        AllocationFailed("tileRows", (long long)TILE_ROWS / 2 * packed.blocks * 24 * 8);
+    const size_t twoByTwoBytes = (size_t)TILE_ROWS / 2 * SLAB_BLOCKS * 24 * sizeof(uint64_t);
+    if (usedCounter == PAIRS_AVX512 && columns > 0) {
+        twoByTwo = (uint64_t*)aligned_alloc(64, twoByTwoBytes);
+        if (twoByTwo == nullptr) AllocationFailed("tileRows", (long long)twoByTwoBytes);
+    }
 #endif
-    // The counts of every pair, summed slab by slab: the later rows' slabs
-    // stay in the second-level cache while the tiles pass them, and a
-    // tile's slab in the first. Pair (first + t, b) of the tile that starts
-    // at row first is at tileStart[first / TILE_ROWS] + (b - first) *
-    // TILE_ROWS + t, so that each tile adds to a run of its own.
+    // The counts of every pair, summed slab by slab. A slab of all rows is
+    // packed at a time (1000 rows fit in the second-level cache) and stays
+    // there while the tiles pass it, a tile's rows in the first. Pair
+    // (first + t, b) of the tile that starts at row first is at
+    // tileStart[first / TILE_ROWS] + (b - first) * TILE_ROWS + t, so that
+    // each tile adds to a run of its own.
     std::vector<size_t> tileStart;
     size_t cells = 0;
     for (int first = 0; first < count; first += TILE_ROWS) {
@@ -265,29 +251,43 @@ PairwiseSums SumPairRatios(const char* const* rows, int count, int nsites, const
         cells += (size_t)(count - first) * TILE_ROWS;
     }
     std::vector<int> differingSum(cells, 0), bothMissingSum(cells, 0);
+    std::vector<int> missingOf((size_t)count, 0);
+    std::vector<const char*> slabCodes((size_t)count);
     int differing[TILE_ROWS], bothMissing[TILE_ROWS];
-    Tile tile = {{}, packed.blocks, twoByTwo};
-    for (int begin = 0; begin < packed.blocks; begin += SLAB_BLOCKS) {
-        const int end = begin + SLAB_BLOCKS < packed.blocks ? begin + SLAB_BLOCKS : packed.blocks;
+    const int SLAB_COLUMNS = SLAB_BLOCKS * BLOCK_COLUMNS;
+    for (int firstColumn = 0; firstColumn < columns; firstColumn += SLAB_COLUMNS) {
+        const int width = columns - firstColumn < SLAB_COLUMNS ? columns - firstColumn : SLAB_COLUMNS;
+        for (int a = 0; a < count; a++) slabCodes[(size_t)a] = source[(size_t)a] + firstColumn;
+        PackedRows packed = PackRows(slabCodes.data(), count, width);
+        const long long stride = (long long)packed.blocks * BLOCK_WORDS;
+        for (int a = 0; a < count; a++) {
+            const uint64_t* row = packed.rows + a * stride;
+            for (int k = 0; k < packed.blocks; k++)
+                for (int q = 0; q < 4; q++)
+                    missingOf[(size_t)a] += __builtin_popcountll(row[(long long)k * BLOCK_WORDS + 8 + q]);
+        }
+        Tile tile = {{}, packed.blocks, twoByTwo};
         for (int first = 0; first < count; first += TILE_ROWS) {
             const int tileRows = first + TILE_ROWS <= count ? TILE_ROWS : count - first;
             for (int t = 0; t < tileRows; t++) tile.rows[t] = packed.rows + (first + t) * stride;
 #ifdef TARVELLO_X86
-            if (twoByTwo != nullptr) PlaceTwoByTwo(&tile, tileRows, begin, end, twoByTwo);
+            if (twoByTwo != nullptr) PlaceTwoByTwo(&tile, tileRows, 0, packed.blocks, twoByTwo);
 #endif
             int* differingRun = differingSum.data() + tileStart[(size_t)first / TILE_ROWS];
             int* bothMissingRun = bothMissingSum.data() + tileStart[(size_t)first / TILE_ROWS];
             for (int b = first + 1; b < count; b++) {
                 // The rows of the tile that come before b.
                 const int before = b - first < tileRows ? b - first : tileRows;
-                countTile(&tile, before, packed.rows + b * stride, begin, end, differing, bothMissing);
+                countTile(&tile, before, packed.rows + b * stride, 0, packed.blocks, differing, bothMissing);
                 for (int t = 0; t < before; t++) {
                     differingRun[(size_t)(b - first) * TILE_ROWS + t] += differing[t];
                     bothMissingRun[(size_t)(b - first) * TILE_ROWS + t] += bothMissing[t];
                 }
             }
         }
+        FreePackedRows(&packed);
     }
+    free(gathered);
     long double ratioSum = 0.0L;
     for (int first = 0; first < count; first += TILE_ROWS) {
         const int tileRows = first + TILE_ROWS <= count ? TILE_ROWS : count - first;
@@ -307,7 +307,6 @@ PairwiseSums SumPairRatios(const char* const* rows, int count, int nsites, const
         }
     }
     free(twoByTwo);
-    if (columns > 0) FreePackedRows(&packed);
     sums.ratioSum = (double)ratioSum;
     return sums;
 }
