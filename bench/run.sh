@@ -13,6 +13,10 @@
 #   PROFILER      perf, callgrind or none (default: perf when it can sample, else callgrind)
 #   NO_INSTALL=1  never call apt-get; missing peers are skipped
 #   BUILD_JOBS    parallel jobs for the Release build (nproc)
+#   BASELINE      a git revision: built too, and timed side by side with this
+#                 tree where the haplotype file is written (none)
+#   WRITE_ROUNDS  hyperfine calls for each state of the page cache there (3)
+#   WRITE_RUNS    runs of each build in each of those calls (10)
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -93,6 +97,16 @@ say "building the program with its stage times in $BUILD/stages"
 cmake -S "$ROOT" -B "$BUILD/stages" -DCMAKE_BUILD_TYPE=Release -DTARVELLO_TESTS=OFF -DTARVELLO_STAGE_TIMES=ON >/dev/null
 cmake --build "$BUILD/stages" -j "$JOBS" >/dev/null
 STAGES=$BUILD/stages/tarvello
+BASE_PROGRAM=""
+if [ -n "${BASELINE:-}" ]; then
+    say "building $BASELINE (Release) in $BUILD/baseline"
+    rm -rf "$BUILD/baseline-source"
+    mkdir -p "$BUILD/baseline-source"
+    git -C "$ROOT" archive "$BASELINE" | tar -x -C "$BUILD/baseline-source"
+    cmake -S "$BUILD/baseline-source" -B "$BUILD/baseline" -DCMAKE_BUILD_TYPE=Release -DTARVELLO_TESTS=OFF >/dev/null
+    cmake --build "$BUILD/baseline" -j "$JOBS" >/dev/null
+    BASE_PROGRAM=$BUILD/baseline/tarvello
+fi
 
 # ---------------------------------------------------------------- data
 # name kind taxa sites seed
@@ -251,6 +265,55 @@ for entry in "${DATASETS[@]}"; do
     else skip "$name" "R read.dna + dist.dna"; fi
 done
 
+# ---------------------------------------------------------------- writing
+# The 40 MB haplotype file of real_1000x50000 written in three states of the
+# page cache: its pages recycled (the older output removed before each run,
+# as above), an older output replaced (left in place, so each run frees its
+# blocks), and the cache growing (each run's output kept under another name,
+# so every run needs pages the cache does not yet hold, as on a machine that
+# has just written other large files). With BASELINE, both builds side by
+# side in each hyperfine call, in WRITE_ROUNDS calls a state, the order of
+# the builds turned round from one call to the next: on a shared machine the
+# state of the cache drifts during a call, and so does the time of a run.
+: >"$RESULTS/writes.tsv"
+WRITE_SET=real_1000x50000
+KEPT=$OUT/kept
+write_case() {  # state prepare-command
+    local state=$1 prepare=$2 round
+    # The kept outputs stay until the last call: removing them would hand
+    # their pages back for the next call to recycle.
+    rm -rf "$KEPT"
+    mkdir -p "$KEPT"
+    for round in $(seq 1 "${WRITE_ROUNDS:-3}"); do
+        local order="current"
+        if [ -n "$BASE_PROGRAM" ]; then
+            order="baseline current"
+            [ $((round % 2)) = 0 ] && order="current baseline"
+        fi
+        local commands=() build program
+        for build in $order; do
+            program=$TARVELLO
+            [ "$build" = baseline ] && program=$BASE_PROGRAM
+            commands+=(-n "$build" "$program $WRITE_SET.phy")
+        done
+        rm -f "$DATA/$WRITE_SET.phy.haps" "$RESULTS/hyperfine.json"
+        (cd "$DATA" && hyperfine -N --style none --warmup 2 --runs "${WRITE_RUNS:-10}" --prepare "$prepare" \
+            --export-json "$RESULTS/hyperfine.json" "${commands[@]}" >/dev/null 2>&1) ||
+            { echo "  $state: failed under hyperfine" >&2; continue; }
+        python3 -c '
+import json, sys
+for r in json.load(open(sys.argv[1]))["results"]:
+    print("\t".join([sys.argv[2], sys.argv[3], r["command"], str(r["median"]), str(r["mean"]), str(len(r["times"]))]))
+' "$RESULTS/hyperfine.json" "$state" "$round" | tee -a "$RESULTS/writes.tsv" >&2
+    done
+    rm -rf "$KEPT"
+}
+say "timing the haplotype file of $WRITE_SET in three states of the page cache${BASE_PROGRAM:+, against $BASELINE}"
+write_case "recycled pages" "rm -f $WRITE_SET.phy.haps"
+write_case "replacing an older output" "true"
+write_case "growing cache" "sh -c 'mv -f $WRITE_SET.phy.haps \"$KEPT\"/\$(date +%s%N).haps 2>/dev/null || true'"
+rm -f "$DATA/$WRITE_SET.phy.haps"
+
 # ---------------------------------------------------------------- stages
 : >"$RESULTS/stages.tsv"
 # stage_times DATASET LABEL ARGUMENTS...: one line of the stage times the run
@@ -325,6 +388,7 @@ fi
     echo "- commit: $(git -C "$ROOT" rev-parse --short HEAD 2>/dev/null || echo unknown)$(git -C "$ROOT" diff --quiet HEAD -- src 2>/dev/null || echo ' (with uncommitted changes in src/)')"
     echo "- machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(nproc) cores, $(free -g | awk '/Mem:/ {print $2}') GiB"
     echo "- compiler: $(g++ --version | head -1); hyperfine $(hyperfine --version | cut -d' ' -f2)"
+    [ -n "$BASE_PROGRAM" ] && echo "- baseline of the writing table: $BASELINE ($(git -C "$ROOT" rev-parse --short "$BASELINE"))"
     echo "- wall: median of hyperfine runs (runs column; 1 = the single GNU time run); peak memory: GNU time -v, maximum resident set size"
     echo "- peers read FASTA of the same rows (vsearch: '-' as R and '?' as N, since it refuses both); limit ${TIMEOUT} s"
     echo

@@ -7,6 +7,8 @@ measurements.tsv: dataset, label, status, median seconds, runs, peak KB
   (status: ok, timeout, failed, skipped; seconds is the time limit for a
   timeout, and the peak KB then is the peak seen until it was stopped).
 stages.tsv: dataset, then stage=milliseconds pairs, one line per run.
+writes.tsv: page-cache state, number of the hyperfine call, build
+  (baseline or current, in the order they ran), median and mean seconds, runs.
 """
 import collections
 import statistics
@@ -88,13 +90,50 @@ def stage_table(path):
     return "\n".join(out)
 
 
+def write_table(path):
+    """The haplotype file in three states of the page cache: the medians of
+    each hyperfine call, this tree's over the baseline's in that call, and the
+    median of those ratios for each state."""
+    calls = collections.OrderedDict()
+    with open(path) as handle:
+        for line in handle:
+            fields = line.rstrip("\n").split("\t")
+            if len(fields) < 6:
+                continue
+            state, call, build, median, mean, runs = fields[:6]
+            calls.setdefault(state, collections.OrderedDict()).setdefault(call, {})[build] = (float(median), runs)
+    if not calls:
+        return ""
+    out = ["\n### Writing the haplotype file (real_1000x50000, 40 MB) in three states of the page cache\n",
+           "| page cache | call | first | runs each | baseline median | current median | current / baseline |",
+           "|---|---:|---|---:|---:|---:|---:|"]
+    summary = []
+    for state, rounds in calls.items():
+        ratios = []
+        for call, builds in rounds.items():
+            current, baseline = builds.get("current"), builds.get("baseline")
+            first = next(iter(builds))
+            ratio = "-"
+            if current and baseline and baseline[0] > 0:
+                ratios.append(current[0] / baseline[0])
+                ratio = f"{ratios[-1]:.2f}"
+            out.append(f"| {state} | {call} | {first} | {current[1] if current else '-'} | "
+                       f"{seconds_text(baseline[0]) if baseline else '-'} | "
+                       f"{seconds_text(current[0]) if current else '-'} | {ratio} |")
+        if ratios:
+            summary.append(f"- {state}: current / baseline {statistics.median(ratios):.2f} "
+                           f"(median of {len(ratios)} calls; {', '.join(f'{r:.2f}' for r in ratios)})")
+    return "\n".join(out + [""] + summary)
+
+
 def main():
     results = sys.argv[1]
     text = measurement_tables(f"{results}/measurements.tsv")
-    try:
-        text += "\n" + stage_table(f"{results}/stages.tsv")
-    except FileNotFoundError:
-        pass
+    for name, table in (("writes.tsv", write_table), ("stages.tsv", stage_table)):
+        try:
+            text += "\n" + table(f"{results}/{name}")
+        except FileNotFoundError:
+            pass
     print(text)
 
 

@@ -1,6 +1,6 @@
 // The haplotype file: one representative row per haplotype, in PHYLIP,
 // NEXUS or FASTA form. The rows go out straight from where they lie (the
-// mapped input, for most), in few large writes.
+// mapped input, for most), a few hundred kilobytes a write.
 #include "input/input.h"
 #include "output/output.h"
 #include "base/run_state.h"

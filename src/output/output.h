@@ -166,9 +166,17 @@ struct OutputFile {
 // is refused or cannot be opened ends the run with its createMessage.
 void OpenOutputFiles(OutputFile* files, int count);
 
-// Writes the pieces in order straight to the stream's file, in few large
-// writes (after what the stream holds); a failure counts as a write error of
-// the stream for CommitOutputFiles.
+// The most that one write call of the program hands to the system. The
+// kernel takes the pages for a call in blocks up to the call's size; where
+// the page cache has to grow, large blocks can be slow to find (a run that
+// wrote a 40 MB haplotype file in calls of 17 MB took up to four times as
+// long as in calls of this size), and where pages are recycled, calls of
+// this size cost no more.
+const size_t MOST_WRITTEN_AT_ONCE = 256 * 1024;
+
+// Writes the pieces in order straight to the stream's file, in calls of at
+// most MOST_WRITTEN_AT_ONCE bytes (after what the stream holds); a failure
+// counts as a write error of the stream for CommitOutputFiles.
 struct iovec;
 void WriteStraight(FILE* stream, const struct iovec* pieces, int count);
 

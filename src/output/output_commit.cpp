@@ -18,8 +18,9 @@
 
 namespace {
 
-// The content of a file written in place is copied in pieces of this size.
-const size_t COPY_PIECE_SIZE = 256 * 1024;
+// The content of a file written in place is copied in pieces of the size
+// of the program's largest write.
+const size_t COPY_PIECE_SIZE = MOST_WRITTEN_AT_ONCE;
 
 // What putting one file in place has done so far, so that it can be undone.
 struct Step {

@@ -314,18 +314,29 @@ int FailedDirectly(FILE* stream) {
 void WriteStraight(FILE* stream, const struct iovec* pieces, int count) {
     if (fflush(stream) != 0 || FailedDirectly(stream)) return;
     const int fd = fileno(stream);
+    // Each call ends where the file reaches a multiple of MOST_WRITTEN_AT_ONCE,
+    // so that every call after the first fills one whole, aligned block of
+    // the file: unaligned calls of that size made a run with recycled pages
+    // about a tenth slower than a few large calls, aligned ones no slower.
+    // (A stream that cannot seek counts from its first byte.)
+    const off_t start = lseek(fd, 0, SEEK_CUR);
+    size_t offset = start > 0 ? (size_t)(start % (off_t)MOST_WRITTEN_AT_ONCE) : 0;
     struct iovec batch[IOV_MAX < 1024 ? IOV_MAX : 1024];
     const int batchSize = (int)(sizeof batch / sizeof batch[0]);
     int next = 0;
     size_t doneInNext = 0;  // bytes of pieces[next] already written
     while (next < count) {
+        const size_t room = MOST_WRITTEN_AT_ONCE - offset % MOST_WRITTEN_AT_ONCE;
         int n = 0;
-        for (int i = next; i < count && n < batchSize; i++, n++) {
+        size_t size = 0;  // of the batch
+        for (int i = next; i < count && n < batchSize && size < room; i++, n++) {
             batch[n] = pieces[i];
             if (i == next) {
                 batch[n].iov_base = (char*)batch[n].iov_base + doneInNext;
                 batch[n].iov_len -= doneInNext;
             }
+            if (batch[n].iov_len > room - size) batch[n].iov_len = room - size;
+            size += batch[n].iov_len;
         }
         ssize_t written = writev(fd, batch, n);
         if (written < 0 && errno == EINTR) continue;
@@ -333,6 +344,7 @@ void WriteStraight(FILE* stream, const struct iovec* pieces, int count) {
             if (numStreamsFailedDirectly < MAX_OUTPUT_FILES) streamsFailedDirectly[numStreamsFailedDirectly++] = stream;
             return;
         }
+        offset += (size_t)written;
         // Past the pieces written whole, into the one written in part.
         size_t left = (size_t)written;
         while (next < count && left >= pieces[next].iov_len - doneInNext) {

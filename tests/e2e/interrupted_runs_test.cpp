@@ -6,14 +6,14 @@
 #include "folder_snapshot.h"
 #include "generated_alignments.h"
 #include "program_run.h"
+#include "system_call_stop.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstring>
-#include <dirent.h>
 #include <filesystem>
-#include <signal.h>
+#include <sys/syscall.h>
 
 namespace fs = std::filesystem;
 
@@ -21,52 +21,19 @@ namespace {
 
 const char* const OLD_HAPLOTYPE_FILE = "an older haplotype file\n";
 
-// True when the folder holds a name that begins with prefix.
-bool HoldsNameStartingWith(const std::string& folder, const std::string& prefix) {
-    DIR* listing = opendir(folder.c_str());
-    if (listing == nullptr) return false;
-    bool found = false;
-    while (const struct dirent* item = readdir(listing))
-        if (strncmp(item->d_name, prefix.c_str(), prefix.size()) == 0) found = true;
-    closedir(listing);
-    return found;
-}
-
-struct KillOutcome {
-    bool caughtWriting = false;  // the signal went out while the temporary existed
-    ProgramRun run;
-};
-
-// Starts the program in folder, waits until the temporary of the file
-// named watched appears, and sends the signal then.
-KillOutcome KillWhileWriting(const std::string& folder, const std::vector<std::string>& arguments,
-                             const std::string& watched, int signalNumber) {
-    KillOutcome outcome;
-    StartedProgram started = StartProgram(TARVELLO_BINARY, arguments, folder, RunSetup());
-    const std::string temporaryPrefix = "." + watched + ".";
-    while (started.failure.empty() && IsRunning(started)) {
-        if (HoldsNameStartingWith(folder, temporaryPrefix)) {
-            kill(started.pid, signalNumber);
-            outcome.caughtWriting = true;
-            break;
-        }
-    }
-    outcome.run = FinishProgram(&started);
-    return outcome;
-}
-
 struct KillCase {
     const char* label;
     std::vector<std::string> options;
-    std::string watched;  // the file whose temporary the signal waits for
+    std::string watched;  // the file into whose temporary the run is writing when the signal comes
 };
 
 TEST(interrupted_runs, a_killed_run_leaves_the_older_haplotype_file_and_no_temporary) {
-    // 1000 distinct rows of 50000 sites: a 50 MB haplotype file, written for
-    // long enough to be caught at it; with -w, 1000 haplotypes to lay out.
+    // The run is held at its first write into the temporary of the watched
+    // file, and the signal sent then: with -w, into the network picture's,
+    // the last file written.
     std::string folder = MakeScratchFolder();
     ASSERT_FALSE(folder.empty());
-    ASSERT_TRUE(WriteWholeFile(folder + "/large.phy", PhylipText(RandomAlignment(1000, 50000, "ACGT", 5))));
+    ASSERT_TRUE(WriteWholeFile(folder + "/large.phy", PhylipText(RandomAlignment(60, 3000, "ACGT", 5))));
     const std::vector<KillCase> cases = {
         {"the haplotype file", {}, "large.phy.haps"},
         {"the network picture as well", {"-w"}, "large.phy.haps.svg"},
@@ -77,25 +44,21 @@ TEST(interrupted_runs, a_killed_run_leaves_the_older_haplotype_file_and_no_tempo
             SCOPED_TRACE(std::string(c.label) + ", " + strsignal(signalNumber));
             std::vector<std::string> arguments = {"large.phy"};
             arguments.insert(arguments.end(), c.options.begin(), c.options.end());
-            const std::string older = folder + "/" + c.watched;
             ASSERT_TRUE(WriteWholeFile(folder + "/large.phy.haps", OLD_HAPLOTYPE_FILE));
-            ASSERT_TRUE(WriteWholeFile(older, OLD_HAPLOTYPE_FILE));
+            ASSERT_TRUE(WriteWholeFile(folder + "/" + c.watched, OLD_HAPLOTYPE_FILE));
             FolderSnapshot before = TakeSnapshot(folder);
-            // A run that ends before the signal reaches it proves nothing: try
-            // again, a few times.
-            KillOutcome outcome;
-            for (int attempt = 0; attempt < 3; attempt++) {
-                outcome = KillWhileWriting(folder, arguments, c.watched, signalNumber);
-                if (outcome.caughtWriting && outcome.run.status != 0) break;
-                WriteWholeFile(folder + "/large.phy.haps", OLD_HAPLOTYPE_FILE);
-                WriteWholeFile(older, OLD_HAPLOTYPE_FILE);
-            }
-            ASSERT_TRUE(outcome.caughtWriting && outcome.run.status != 0)
-                << "no run could be caught while it wrote its files";
-            EXPECT_EQ(outcome.run.status, 128 + signalNumber) << "the run must end by the signal itself";
+            SystemCallStop stop;
+            stop.numbers = {SYS_write, SYS_writev};
+            stop.descriptorArgument = 0;
+            stop.namePrefix = "." + c.watched + ".";
+            bool stopped = false;
+            ProgramRun run = RunHeldAtSystemCall(
+                TARVELLO_BINARY, arguments, folder, RunSetup(), stop, [&](pid_t pid) { kill(pid, signalNumber); },
+                &stopped);
+            ASSERT_TRUE(stopped) << "the run never wrote into the temporary: " << run.stderrText.substr(0, 300);
+            EXPECT_EQ(run.status, 128 + signalNumber) << "the run must end by the signal itself";
             // The report was complete before the files were begun.
-            EXPECT_NE(outcome.run.stdoutText.find("\n\n\nWARNING INFORMATION\nThere are no warnings"),
-                      std::string::npos);
+            EXPECT_NE(run.stdoutText.find("\n\n\nWARNING INFORMATION\nThere are no warnings"), std::string::npos);
             for (const std::string& name : ChangedNames(before, TakeSnapshot(folder)))
                 ADD_FAILURE() << "the killed run changed its folder: " << name;
         }

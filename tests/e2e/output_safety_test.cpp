@@ -80,7 +80,7 @@ TEST(output_safety, a_file_swapped_for_a_link_to_the_input_as_the_run_opens_it_i
     bool stopped = false;
     ProgramRun run = RunHeldAtSystemCall(
         TARVELLO_BINARY, {"in.phy"}, folder, AsRunUser(), stop,
-        [&] {
+        [&](pid_t) {
             fs::remove(folder + "/in.phy.haps");
             fs::create_symlink("in.phy", folder + "/in.phy.haps");
             EXPECT_EQ(lchown((folder + "/in.phy.haps").c_str(), OTHER_USER, OTHER_USER), 0);
@@ -216,7 +216,7 @@ TEST(output_safety, two_runs_writing_the_same_files_land_each_run_s_files_togeth
     StartedProgram secondStarted;
     ProgramRun first = RunHeldAtSystemCall(
         TARVELLO_BINARY, {"a.phy", "-oout", "-t"}, folder, AsRunUser(), stop,
-        [&] {
+        [&](pid_t) {
             secondStarted = StartProgram(TARVELLO_BINARY, {"b.phy", "-oout", "-t"}, folder, AsRunUser());
             auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
             while (IsRunning(secondStarted) && std::chrono::steady_clock::now() < deadline) {

@@ -1,5 +1,6 @@
 #include "program_run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -7,12 +8,13 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <poll.h>
 #include <grp.h>
 #include <sstream>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -28,6 +30,21 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(bytes.data(), (std::streamsize)bytes.size());
     return (bool)file;
+}
+
+std::string FindOnPath(const std::string& program) {
+    const char* path = getenv("PATH");
+    std::string folders = path != nullptr ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= folders.size()) {
+        size_t end = folders.find(':', start);
+        std::string candidate = folders.substr(start, end == std::string::npos ? std::string::npos : end - start) +
+                                "/" + program;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return "";
 }
 
 std::string MakeScratchFolder() {
@@ -164,22 +181,32 @@ ProgramRun FinishProgram(StartedProgram* started) {
         result.failure = started->failure;
         return result;
     }
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(started->timeoutSeconds);
+    // Waits on the process itself (its pidfd turns readable when it ends),
+    // for at most its timeout.
     int waitStatus = started->waitStatus;
-    while (!started->reaped) {
-        pid_t done = waitpid(started->pid, &waitStatus, WNOHANG);
-        if (done == started->pid) break;
-        if (done < 0 && errno != EINTR) {
-            result.failure = std::string("waitpid failed: ") + strerror(errno);
-            return result;
+    if (!started->reaped) {
+        const int process = (int)syscall(SYS_pidfd_open, started->pid, 0);
+        int ready = -1;
+        if (process >= 0) {
+            struct pollfd ending = {process, POLLIN, 0};
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(started->timeoutSeconds);
+            do {
+                const auto left =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+                ready = poll(&ending, 1, (int)std::max<long long>(0, left.count()));
+            } while (ready < 0 && errno == EINTR);
+            close(process);
         }
-        if (std::chrono::steady_clock::now() > deadline) {
+        if (ready == 0) {
             kill(started->pid, SIGKILL);
-            waitpid(started->pid, &waitStatus, 0);
             result.failure = "killed after " + std::to_string(started->timeoutSeconds) + " seconds";
-            break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        while (waitpid(started->pid, &waitStatus, 0) < 0) {
+            if (errno != EINTR) {
+                result.failure = std::string("waitpid failed: ") + strerror(errno);
+                return result;
+            }
+        }
     }
     if (started->feeder > 0) {
         kill(started->feeder, SIGKILL);

@@ -83,6 +83,9 @@ ProgramRun RunProgram(const std::string& binary, const std::vector<std::string>&
 std::string ReadWholeFile(const std::string& path);
 bool WriteWholeFile(const std::string& path, const std::string& bytes);
 
+// The path of an executable program found on PATH, or "".
+std::string FindOnPath(const std::string& program);
+
 // A fresh, empty folder under the system's temporary folder.
 std::string MakeScratchFolder();
 

@@ -6,15 +6,16 @@
 #include "generated_alignments.h"
 #include "output_masks.h"
 #include "program_run.h"
+#include "system_call_stop.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
@@ -52,31 +53,16 @@ TEST(reading_faults, a_first_line_longer_than_a_block_reads_through_a_pipe_as_fr
     fs::remove_all(pipeFolder, ignored);
 }
 
-std::string FindOnPath(const std::string& program) {
-    const char* path = getenv("PATH");
-    std::string folders = path != nullptr ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= folders.size()) {
-        size_t end = folders.find(':', start);
-        std::string candidate = folders.substr(start, end == std::string::npos ? std::string::npos : end - start) +
-                                "/" + program;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return "";
-}
-
 TEST(reading_faults, a_read_error_after_the_first_blocks_ends_the_run) {
     // A regular file is mapped, not read (a failing page of it is a SIGBUS,
     // handled as a truncated input); a FIFO is read in blocks. strace makes
     // every read of the FIFO from the third on fail with EIO: two blocks of
     // 1 MiB arrive, then the input cannot be read any more.
     std::string strace = FindOnPath("strace");
-    if (strace.empty()) GTEST_SKIP() << "strace is not installed";
+    ASSERT_FALSE(strace.empty()) << "strace is not installed (the package strace; .ci/run installs it)";
     std::string folder = MakeScratchFolder();
     ProgramRun probe = RunProgram(strace, {"-f", "-o", "/dev/null", "/bin/true"}, folder, RunSetup());
-    if (probe.status != 0) GTEST_SKIP() << "strace cannot trace here: " << probe.stderrText;
+    ASSERT_EQ(probe.status, 0) << "strace cannot trace here: " << probe.stderrText;
     const std::string fifo = folder + "/m.phy";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::string text = PhylipText(RandomAlignment(1000, 5000, "ACGT", 6));
@@ -109,63 +95,63 @@ TEST(reading_faults, a_read_error_after_the_first_blocks_ends_the_run) {
     fs::remove_all(folder, ignored);
 }
 
-// True once the program has the file mapped.
-bool HasMapped(pid_t pid, const std::string& name) {
-    return ReadWholeFile("/proc/" + std::to_string(pid) + "/maps").find("/" + name + "\n") != std::string::npos;
+struct CutCase {
+    const char* moment;
+    SystemCallStop stop;
+    bool runSucceeds;  // else it ends with "cannot read input file" and leaves nothing
+};
+
+SystemCallStop StopAt(std::vector<long> numbers, int descriptorArgument, const std::string& namePrefix, bool atExit) {
+    SystemCallStop stop;
+    stop.numbers = numbers;
+    stop.descriptorArgument = descriptorArgument;
+    stop.namePrefix = namePrefix;
+    stop.atExit = atExit;
+    return stop;
 }
 
 TEST(reading_faults, a_file_cut_short_during_the_run_ends_it_with_a_reading_error) {
     // The input is mapped, and its rows are read where they lie until the
-    // haplotype file is written. Another process cutting the file during the
-    // run must end it with "cannot read input file" and nothing written, or,
-    // when the cut comes after the last read, leave its outputs whole; never
-    // a crash or a wrong result. The first cut is made while the program is
-    // stopped just after mapping the file; the others at moments of the run.
+    // haplotype file is written. Another process cutting the file to a third
+    // during the run ends it with "cannot read input file" and nothing
+    // written; a cut after the last read leaves the outputs whole. The
+    // program is held at one system call while the file is cut.
     std::string folder = MakeScratchFolder();
-    const std::string text = PhylipText(RandomAlignment(1000, 50000, "ACGT-?", 13));
+    const std::string text = PhylipText(RandomAlignment(40, 2000, "ACGT-?", 13));
     ASSERT_TRUE(WriteWholeFile(folder + "/big.phy", text));
     ProgramRun whole = RunProgram(TARVELLO_BINARY, {"big.phy"}, folder, RunSetup());
     ASSERT_EQ(whole.status, 0) << whole.stderrText;
     const std::string wholeHaps = ReadWholeFile(folder + "/big.phy.haps");
     fs::remove(folder + "/big.phy.haps");
 
-    for (int delayMicroseconds : {-1, 3000, 10000, 30000}) {
-        SCOPED_TRACE(delayMicroseconds < 0 ? std::string("cut once mapped")
-                                           : "cut after " + std::to_string(delayMicroseconds) + " us");
+    const std::vector<CutCase> cases = {
+        {"once the file is mapped, before it is read", StopAt({SYS_mmap}, 4, "big.phy", true), false},
+        {"as the first rows go out from it into the haplotype file", StopAt({SYS_writev}, 0, ".big.phy.haps.", false),
+         false},
+        {"as the written haplotype file is renamed into place",
+         StopAt({SYS_rename, SYS_renameat, SYS_renameat2}, -1, "", false), true},
+    };
+    for (const CutCase& c : cases) {
+        SCOPED_TRACE(std::string("cut ") + c.moment);
         ASSERT_TRUE(WriteWholeFile(folder + "/big.phy", text));
-        StartedProgram started = StartProgram(TARVELLO_BINARY, {"big.phy"}, folder, RunSetup());
-        ASSERT_TRUE(started.failure.empty()) << started.failure;
-        bool stopped = false;
-        if (delayMicroseconds < 0) {
-            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (IsRunning(started) && !HasMapped(started.pid, "big.phy") && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::yield();
-            stopped = kill(started.pid, SIGSTOP) == 0;
-        } else {
-            std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds));
-        }
-        ASSERT_EQ(truncate((folder + "/big.phy").c_str(), (off_t)(text.size() / 3)), 0);
-        if (stopped) kill(started.pid, SIGCONT);
-        ProgramRun cut = FinishProgram(&started);
-        if (cut.status == 0) {
-            EXPECT_EQ(MaskReport(cut.stdoutText), MaskReport(whole.stdoutText));
+        bool stopped = false, cut = false;
+        ProgramRun run = RunHeldAtSystemCall(
+            TARVELLO_BINARY, {"big.phy"}, folder, RunSetup(), c.stop,
+            [&](pid_t) { cut = truncate((folder + "/big.phy").c_str(), (off_t)(text.size() / 3)) == 0; }, &stopped);
+        ASSERT_TRUE(stopped) << "the run never made that call: " << run.stderrText.substr(0, 300);
+        ASSERT_TRUE(cut) << "the file could not be cut";
+        if (c.runSucceeds) {
+            EXPECT_EQ(run.status, 0) << run.failure << "\n" << run.stderrText.substr(0, 300);
+            EXPECT_EQ(MaskReport(run.stdoutText), MaskReport(whole.stdoutText));
             EXPECT_TRUE(ReadWholeFile(folder + "/big.phy.haps") == wholeHaps) << "the haplotype file differs";
             fs::remove(folder + "/big.phy.haps");
         } else {
-            ASSERT_EQ(cut.status, 1) << cut.failure << "\n" << cut.stderrText.substr(0, 300);
-            // A cut before the program opened the file leaves a short file,
-            // which the reader refuses as such.
-            bool cutWhileRead = cut.stderrText.find("\n\nERROR: cannot read input file\n") != std::string::npos;
-            bool shortFromTheStart = cut.stderrText.find("\n\nERROR: there seems to be less taxa than expected\n") !=
-                                     std::string::npos;
-            EXPECT_TRUE(cutWhileRead || shortFromTheStart) << cut.stderrText.substr(0, 300);
-            if (delayMicroseconds < 0) {
-                EXPECT_TRUE(cutWhileRead) << "the file was cut after it was mapped";
-            }
+            EXPECT_EQ(run.status, 1) << run.failure;
+            EXPECT_NE(run.stderrText.find("\n\nERROR: cannot read input file\n"), std::string::npos)
+                << run.stderrText.substr(0, 300);
         }
-        for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
             EXPECT_EQ(entry.path().filename(), "big.phy") << "the run left a file behind";
-        }
     }
     std::error_code ignored;
     fs::remove_all(folder, ignored);

@@ -54,11 +54,11 @@ TEST(resource_limits, a_report_past_the_file_size_limit_is_a_write_error) {
     fs::remove_all(folder, ignored);
 }
 
+// Not in a sanitizer build: the sanitizers reserve terabytes of address
+// space at start, so no address-space limit small enough to matter lets
+// such a build start. The release build runs it.
+#ifndef TARVELLO_SANITIZER_BUILD
 TEST(resource_limits, every_address_space_limit_ends_in_the_report_or_the_error_block) {
-#ifdef TARVELLO_SANITIZER_BUILD
-    GTEST_SKIP() << "the sanitizers reserve terabytes of address space at start, so no address-space limit "
-                    "small enough to matter lets a sanitizer build start";
-#endif
     const int TAXA = 1000, SITES = 5000;
     const long STEP = 256 * 1024;
     std::string folder = MakeScratchFolder();
@@ -115,5 +115,6 @@ TEST(resource_limits, every_address_space_limit_ends_in_the_report_or_the_error_
     std::error_code ignored;
     fs::remove_all(folder, ignored);
 }
+#endif
 
 }  // namespace

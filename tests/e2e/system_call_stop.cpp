@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,10 +28,22 @@ std::string ReadString(pid_t pid, unsigned long long address) {
     return text;
 }
 
+// The name, past its folder, of the file that descriptor fd of the process
+// is open on, or "".
+std::string DescriptorName(pid_t pid, unsigned long long fd) {
+    std::error_code error;
+    std::filesystem::path target =
+        std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), error);
+    return error ? "" : target.filename().string();
+}
+
 bool Matches(pid_t pid, const struct __ptrace_syscall_info& info, const SystemCallStop& stop) {
     bool numberMatches = false;
     for (long number : stop.numbers) numberMatches = numberMatches || (long long)info.entry.nr == number;
     if (!numberMatches) return false;
+    if (stop.descriptorArgument >= 0 &&
+        DescriptorName(pid, info.entry.args[stop.descriptorArgument]).rfind(stop.namePrefix, 0) != 0)
+        return false;
     return stop.pathArgument < 0 || ReadString(pid, info.entry.args[stop.pathArgument]) == stop.path;
 }
 
@@ -38,7 +51,7 @@ bool Matches(pid_t pid, const struct __ptrace_syscall_info& info, const SystemCa
 
 ProgramRun RunHeldAtSystemCall(const std::string& binary, const std::vector<std::string>& arguments,
                                const std::string& folder, RunSetup setup, const SystemCallStop& stop,
-                               const std::function<void()>& atStop, bool* stopped) {
+                               const std::function<void(pid_t)>& atStop, bool* stopped) {
     *stopped = false;
     setup.traced = true;
     StartedProgram started = StartProgram(binary, arguments, folder, setup);
@@ -52,6 +65,7 @@ ProgramRun RunHeldAtSystemCall(const std::string& binary, const std::vector<std:
     }
     ptrace(PTRACE_SETOPTIONS, started.pid, nullptr, (void*)(long)(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
     int seen = 0;
+    bool matched = false;
     int signalToDeliver = 0;
     for (;;) {
         ptrace(PTRACE_SYSCALL, started.pid, nullptr, (void*)(long)signalToDeliver);
@@ -69,13 +83,17 @@ ProgramRun RunHeldAtSystemCall(const std::string& binary, const std::vector<std:
         }
         struct __ptrace_syscall_info info = {};
         if (ptrace(PTRACE_GET_SYSCALL_INFO, started.pid, (void*)sizeof info, &info) <= 0) continue;
+        if (info.op == PTRACE_SYSCALL_INFO_EXIT && matched) break;  // held as the matching call returns
         if (info.op != PTRACE_SYSCALL_INFO_ENTRY || !Matches(started.pid, info, stop) || ++seen < stop.occurrence)
             continue;
+        matched = true;
+        if (!stop.atExit) break;
+    }
+    if (matched && !started.reaped) {
         *stopped = true;
-        atStop();
-        // Detached at the call's entry: the call proceeds as it would have.
+        atStop(started.pid);
+        // Detached, the program goes on as it would have (at an entry, into the call).
         ptrace(PTRACE_DETACH, started.pid, nullptr, nullptr);
-        break;
     }
     return FinishProgram(&started);
 }

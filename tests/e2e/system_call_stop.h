@@ -14,16 +14,22 @@ struct SystemCallStop {
     std::vector<long> numbers;  // the calls (SYS_... of <sys/syscall.h>) that may match
     int pathArgument = -1;      // which argument (0 to 5) must hold path, or -1
     std::string path;           // as the program passes it
-    int occurrence = 1;         // the Nth matching call
+    // Which argument must be a descriptor of a file whose name (past its
+    // folder) begins with namePrefix, or -1: a temporary of random name, say.
+    int descriptorArgument = -1;
+    std::string namePrefix;
+    int occurrence = 1;   // the Nth matching call
+    bool atExit = false;  // held once the call has returned, not as it enters
 };
 
 // Runs the program as StartProgram would (setup.traced is set here), traced
-// with ptrace until it enters the matching call. It is held there while
-// atStop runs, then goes on untraced, and the run is waited for. *stopped
-// tells whether the call was reached before the program ended.
+// with ptrace until it enters (or leaves) the matching call. It is held
+// there while atStop runs (given the program's process), then goes on
+// untraced, and the run is waited for. *stopped tells whether the call was
+// reached before the program ended.
 ProgramRun RunHeldAtSystemCall(const std::string& binary, const std::vector<std::string>& arguments,
                                const std::string& folder, RunSetup setup, const SystemCallStop& stop,
-                               const std::function<void()>& atStop, bool* stopped);
+                               const std::function<void(pid_t)>& atStop, bool* stopped);
 
 // True when the process is blocked in the system call number (as
 // /proc/PID/syscall shows it).

@@ -72,6 +72,24 @@ void ExpectTicksAcrossTheLine(const DrawnLink& link) {
     }
 }
 
+// The drawn links are the network's links, each once, with its steps as
+// tick marks across its line up to ten, and as a number beside it when
+// there are none or more than ten.
+void ExpectLinksDrawnAsInTheNetwork(const std::vector<Element>& elements, const std::vector<NetworkLink>& links) {
+    std::multiset<std::string> expected, drawn, expectedNumbers;
+    for (const NetworkLink& link : links) {
+        expected.insert(DataLink(link.a + 1, link.b + 1) + " " + std::to_string(link.steps));
+        if (link.steps == 0 || link.steps > 10) expectedNumbers.insert(std::to_string(link.steps));
+    }
+    for (const DrawnLink& link : DrawnLinks(elements)) {
+        drawn.insert(link.numbers + " " + std::to_string(link.steps));
+        EXPECT_EQ((int)link.ticks.size(), link.steps <= 10 ? link.steps : 0) << "link " << link.numbers;
+        ExpectTicksAcrossTheLine(link);
+    }
+    EXPECT_EQ(drawn, expected);
+    EXPECT_EQ(StepNumbers(elements), expectedNumbers);
+}
+
 // A distance table of haplotypes with their frequencies, for the tables of
 // pictures below.
 struct PictureCase {
@@ -117,18 +135,7 @@ TEST(NetworkSvg, OneCirclePerHaplotypeAndOneLinePerLink) {
         ASSERT_EQ((int)labels.size(), c.table.count);
         for (int h = 0; h < c.table.count; h++) EXPECT_EQ(labels[h], std::to_string(h + 1));
 
-        std::multiset<std::string> expected, drawn, expectedNumbers;
-        for (const NetworkLink& link : links) {
-            expected.insert(DataLink(link.a + 1, link.b + 1) + " " + std::to_string(link.steps));
-            if (link.steps == 0 || link.steps > 10) expectedNumbers.insert(std::to_string(link.steps));
-        }
-        for (const DrawnLink& link : DrawnLinks(elements)) {
-            drawn.insert(link.numbers + " " + std::to_string(link.steps));
-            EXPECT_EQ((int)link.ticks.size(), link.steps <= 10 ? link.steps : 0) << "link " << link.numbers;
-            ExpectTicksAcrossTheLine(link);
-        }
-        EXPECT_EQ(drawn, expected);
-        EXPECT_EQ(StepNumbers(elements), expectedNumbers);
+        ExpectLinksDrawnAsInTheNetwork(elements, links);
         ExpectCirclesApartAndOnThePage(svg);
     }
 }
@@ -464,25 +471,16 @@ TEST(NetworkSvg, DenseNetworksAreDrawnInFull) {
         const std::vector<Element> elements = Elements(svg);
         const std::vector<Circle> circles = HaplotypeCircles(elements);
         ASSERT_EQ((int)circles.size(), c.table.count);
-        std::multiset<std::string> expected, drawn, expectedNumbers;
-        for (const NetworkLink& link : links) {
-            expected.insert(DataLink(link.a + 1, link.b + 1) + " " + std::to_string(link.steps));
-            if (link.steps > 10) expectedNumbers.insert(std::to_string(link.steps));
-        }
+        EXPECT_EQ(links.size(), (size_t)c.table.count * (c.table.count - 1) / 2);
+        ExpectLinksDrawnAsInTheNetwork(elements, links);
         int misplaced = 0;
         for (const DrawnLink& link : DrawnLinks(elements)) {
-            drawn.insert(link.numbers + " " + std::to_string(link.steps));
-            EXPECT_EQ((int)link.ticks.size(), link.steps <= 10 ? link.steps : 0) << "link " << link.numbers;
-            ExpectTicksAcrossTheLine(link);
             const int a = std::stoi(link.numbers), b = std::stoi(link.numbers.substr(link.numbers.find(' ')));
             const Circle &p = circles[a - 1], &q = circles[b - 1];
             const bool onCentres = (link.x1 == p.x && link.y1 == p.y && link.x2 == q.x && link.y2 == q.y) ||
                                    (link.x1 == q.x && link.y1 == q.y && link.x2 == p.x && link.y2 == p.y);
             if (!onCentres && misplaced++ < 5) ADD_FAILURE() << "link " << link.numbers << " misses its circles";
         }
-        EXPECT_EQ(drawn.size(), (size_t)c.table.count * (c.table.count - 1) / 2);
-        EXPECT_EQ(drawn, expected);
-        EXPECT_EQ(StepNumbers(elements), expectedNumbers);
         ExpectCirclesApartAndOnThePage(svg);
         EXPECT_XMLLINT_ACCEPTS(svg);
     }

@@ -9,9 +9,12 @@
 #include <csignal>
 #include <dirent.h>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <sys/resource.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -217,31 +220,68 @@ ino_t InodeOf(const std::string& path) {
     return stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
 }
 
-// Permissions do not bind root, so these two need another user.
-TEST(OutputFiles, AFolderWithoutRoomForATemporaryIsWrittenInPlace) {
-    if (geteuid() == 0) GTEST_SKIP() << "root may write into any folder";
-    ResetRun();
+// Permissions do not bind root, so these two run as another user: a
+// forked child that drops to nobody (65534) when the tests run as root, and
+// owns the folder it writes in.
+const uid_t NOBODY = 65534;
+
+// In a child: gives up root for good, or ends the child with status 126.
+void BecomeUnprivileged() {
+    if (geteuid() != 0) return;
+    if (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0) _exit(126);
+}
+
+// A fresh folder, and the file named haps in it holding bytes, both owned by
+// the user the child becomes.
+std::string MakeFolderOfChild(const std::string& bytes) {
     std::string folder = MakeFolder();
-    Write(folder + "/haps", "old\n");
+    Write(folder + "/haps", bytes);
+    if (geteuid() == 0) {
+        EXPECT_EQ(chown(folder.c_str(), NOBODY, NOBODY), 0);
+        EXPECT_EQ(chown((folder + "/haps").c_str(), NOBODY, NOBODY), 0);
+    }
+    return folder;
+}
+
+// Runs body in a forked child as that user; returns the child's exit status
+// (its own, or 0 when body returns), -1 when it did not exit.
+int StatusAsUnprivileged(const std::function<void()>& body) {
+    pid_t child = fork();
+    if (child == 0) {
+        BecomeUnprivileged();
+        body();
+        _exit(0);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+TEST(OutputFiles, AFolderWithoutRoomForATemporaryIsWrittenInPlace) {
+    ResetRun();
+    std::string folder = MakeFolderOfChild("old\n");
     ino_t inode = InodeOf(folder + "/haps");
     chmod(folder.c_str(), 0555);
-    OutputFile file = Output(folder + "/haps", "haplotype file");
-    OpenOutputFiles(&file, 1);
-    fputs("new\n", file.stream);
-    CommitOutputFiles(&file, 1);
+    int status = StatusAsUnprivileged([&] {
+        OutputFile file = Output(folder + "/haps", "haplotype file");
+        OpenOutputFiles(&file, 1);
+        fputs("new\n", file.stream);
+        CommitOutputFiles(&file, 1);
+    });
     chmod(folder.c_str(), 0755);
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(Read(folder + "/haps"), "new\n");
     EXPECT_EQ(InodeOf(folder + "/haps"), inode) << "the file was replaced, not written in place";
+    EXPECT_EQ(Names(folder), std::vector<std::string>{"haps"});
     RemoveFolder(folder);
 }
 
 TEST(OutputFilesDeathTest, AFileThatMayNotBeWrittenIsNotReplaced) {
-    if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
     ResetRun();
-    std::string folder = MakeFolder();
-    Write(folder + "/haps", "old\n");
+    std::string folder = MakeFolderOfChild("old\n");
     chmod((folder + "/haps").c_str(), 0444);
     auto openIt = [&] {
+        BecomeUnprivileged();
         OutputFile file = Output(folder + "/haps", "haplotype file");
         OpenOutputFiles(&file, 1);
     };

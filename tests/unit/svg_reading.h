@@ -61,10 +61,10 @@ std::string WriteTemporary(const std::string& text);
 
 const char* const XMLLINT = "/usr/bin/xmllint";
 
-// xmllint's verdict on the document; skips the test where xmllint is missing.
+// xmllint's verdict on the document; fails the test where xmllint is missing.
 #define EXPECT_XMLLINT_ACCEPTS(svg)                                                                       \
     do {                                                                                                  \
-        if (access(XMLLINT, X_OK) != 0) GTEST_SKIP() << XMLLINT << " is not installed";                   \
+        if (access(XMLLINT, X_OK) != 0) GTEST_FAIL() << XMLLINT << " is not installed (libxml2-utils)";   \
         const std::string path = WriteTemporary(svg);                                                     \
         const std::string command = std::string(XMLLINT) + " --noout " + path + " 2>&1";                  \
         EXPECT_EQ(system(command.c_str()), 0) << "xmllint refuses the document (kept in " << path << ")"; \
