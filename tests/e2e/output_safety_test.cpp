@@ -11,10 +11,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <future>
 #include <iostream>
 #include <linux/fs.h>
 #include <sched.h>
@@ -213,26 +213,35 @@ TEST(output_safety, two_runs_writing_the_same_files_land_each_run_s_files_togeth
     bool stopped = false;
     bool secondWaited = false;
     ProgramRun second;
-    StartedProgram secondStarted;
+    std::thread secondRun;
     ProgramRun first = RunHeldAtSystemCall(
         TARVELLO_BINARY, {"a.phy", "-oout", "-t"}, folder, AsRunUser(), stop,
         [&](pid_t) {
-            secondStarted = StartProgram(TARVELLO_BINARY, {"b.phy", "-oout", "-t"}, folder, AsRunUser());
-            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-            while (IsRunning(secondStarted) && std::chrono::steady_clock::now() < deadline) {
-                if (IsInSystemCall(secondStarted.pid, SYS_flock)) {
-                    secondWaited = true;
-                    break;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
+            // Run B is traced from a thread of its own, since it can only
+            // end once A is let go; A is held until B has asked for the
+            // lock that A holds.
+            std::promise<void> atLock;
+            std::future<void> reached = atLock.get_future();
+            secondRun = std::thread([&] {
+                SystemCallStop lock;
+                lock.numbers = {SYS_flock};
+                bool held = false;
+                second = RunHeldAtSystemCall(TARVELLO_BINARY, {"b.phy", "-oout", "-t"}, folder, AsRunUser(), lock,
+                                             [&](pid_t) {
+                                                 secondWaited = true;
+                                                 atLock.set_value();
+                                             },
+                                             &held);
+                if (!held) atLock.set_value();
+            });
+            reached.wait();
         },
         &stopped);
-    second = FinishProgram(&secondStarted);
+    if (secondRun.joinable()) secondRun.join();
     ASSERT_TRUE(stopped) << "run A never put out.tsv in place: " << first.stderrText;
     EXPECT_EQ(first.status, 0) << first.stderrText;
     EXPECT_EQ(second.status, 0) << second.stderrText;
-    EXPECT_TRUE(secondWaited) << "run B did not wait for run A's files to land";
+    EXPECT_TRUE(secondWaited) << "run B never asked for the lock while run A held it";
     std::pair<std::string, std::string> landed = {ReadWholeFile(folder + "/out"), ReadWholeFile(folder + "/out.tsv")};
     EXPECT_TRUE(landed == alone[1]) << (landed.first == alone[1].first ? "out is B's" : "out is not B's") << ", "
                                     << (landed.second == alone[1].second ? "out.tsv is B's" : "out.tsv is not B's");

@@ -97,9 +97,3 @@ ProgramRun RunHeldAtSystemCall(const std::string& binary, const std::vector<std:
     }
     return FinishProgram(&started);
 }
-
-bool IsInSystemCall(pid_t pid, long number) {
-    std::string text = ReadWholeFile("/proc/" + std::to_string(pid) + "/syscall");
-    size_t end = text.find(' ');
-    return end != std::string::npos && text.substr(0, end) == std::to_string(number);
-}

@@ -31,8 +31,4 @@ ProgramRun RunHeldAtSystemCall(const std::string& binary, const std::vector<std:
                                const std::string& folder, RunSetup setup, const SystemCallStop& stop,
                                const std::function<void(pid_t)>& atStop, bool* stopped);
 
-// True when the process is blocked in the system call number (as
-// /proc/PID/syscall shows it).
-bool IsInSystemCall(pid_t pid, long number);
-
 #endif
