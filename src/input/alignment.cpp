@@ -76,9 +76,25 @@ void FreeAlignment(SequenceRecord* alignment) {
     free(alignment[0].siteBlock);
     free(alignment[0].codeSets);
     free(alignment[0].unfinishedRows);
+    free(alignment[0].declared);
     FreeRowDifferences(alignment);
     free(alignment);
 }
+
+namespace {
+
+// Keeps the first code in input order that is a letter no nucleotide code
+// uses; rows in place are finished after the rows stored code by code, so
+// the order is that of the index, not of the calls.
+void NoteForeignLetter(SequenceRecord* alignment, int taxon, int site, int ch) {
+    if (!SiteCodeAt(ch).foreign) return;
+    long long index = (long long)taxon * alignment[0].nsites + site + 1;
+    if (alignment[0].foreignCodeIndex != 0 && alignment[0].foreignCodeIndex < index) return;
+    alignment[0].foreignCodeIndex = index;
+    alignment[0].foreignLetter = ch;
+}
+
+}  // namespace
 
 int FirstRowCode(const SequenceRecord* alignment, int site) {
     int code = (unsigned char)alignment[0].site[site];
@@ -97,6 +113,8 @@ int FirstRowCode(const SequenceRecord* alignment, int site) {
 
 void StoreSiteCode(SequenceRecord* alignment, int taxon, int site, int ch) {
     char* row = alignment[taxon].site;
+    const DeclaredCodes* declared = alignment[0].declared;
+    if (declared != nullptr) ch = declared->code[ch & 0xFF];
     const SiteCode& code = SiteCodeAt(ch);
     switch (code.kind) {
         case NUCLEOTIDE_CODE:
@@ -119,6 +137,7 @@ void StoreSiteCode(SequenceRecord* alignment, int taxon, int site, int ch) {
             alignment[0].isMissing[site] = 1;
             return;
         default:
+            NoteForeignLetter(alignment, taxon, site, ch & 0xFF);
             break;
     }
     row[site] = '?';
@@ -129,12 +148,14 @@ namespace {
 
 // The sixteen-byte pass below takes a byte for a nucleotide when, with bit
 // 5 cleared, it is A, C, G or T, and stores it so; - and ? it compares as
-// they stand.
+// they stand. The other nucleotides (U, stored as T) end its run and are
+// stored by the byte loop after it, which reads the table.
 constexpr bool CaseBitFindsNucleotides() {
     for (int byte = 0; byte < 256; byte++) {
         const int cleared = byte & ~0x20;
         const bool nucleotide = cleared == 'A' || cleared == 'C' || cleared == 'G' || cleared == 'T';
-        if (nucleotide != (SITE_CODES.code[byte].kind == NUCLEOTIDE_CODE)) return false;
+        if (nucleotide && SITE_CODES.code[byte].kind != NUCLEOTIDE_CODE) return false;
+        if (!nucleotide && SITE_CODES.code[byte].kind == NUCLEOTIDE_CODE && cleared != 'U') return false;
         if (nucleotide && SITE_CODES.code[byte].nucleotide != cleared) return false;
         if ((SITE_CODES.code[byte].kind == GAP_CODE) != (byte == '-')) return false;
         if ((SITE_CODES.code[byte].kind == MISSING_CODE) != (byte == '?')) return false;
@@ -206,6 +227,8 @@ size_t CopyPlainCodes(const unsigned char* bytes, size_t count, char* site, int*
 }  // namespace
 
 int StorePlainCodes(TextStream* in, SequenceRecord* alignment, int taxon, int position, int limit) {
+    // Declared codes are read one by one, through the site-code rule.
+    if (alignment[0].declared != nullptr && alignment[0].declared->translates) return position;
     // Rows copied from a mapped file: the pages read go back now and then.
     const size_t RELEASE_STEP = 8 << 20;
     if (in->isMapped && in->position - in->releasedUpTo > RELEASE_STEP) TextReleaseReadPages(in);
@@ -248,6 +271,7 @@ SequenceRecord* ReadAlignment(TextStream* in) {
 
     SequenceRecord* alignment = ReadAnyDialect(in, isNexus);
     FinishAlignment(alignment);
+    CheckNucleotideData(alignment);
     TextClose(in);
     return alignment;
 }

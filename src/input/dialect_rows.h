@@ -29,6 +29,13 @@ SequenceRecord* ReadFirstWordWrapped(TextStream* in);
 // paml.cpp: names on lines of their own (or before two blanks), position
 // numbers, option letters, the first of several data sets.
 SequenceRecord* ReadPamlStyle(TextStream* in);
+// mega.cpp: a #mega first line, ! commands, #name rows.
+SequenceRecord* ReadMega(TextStream* in);
+
+// unread_formats.cpp: when refusal is the PHYLIP reader's "not a valid
+// Phylip file" and the first line names a format that is not read
+// (Stockholm, GenBank, EMBL), ends the run with a message naming it.
+void RefuseNamedFormat(TextStream* in, const std::string& refusal);
 
 // Reads lines until one holds something besides white space. Returns 0
 // when the input ends first.

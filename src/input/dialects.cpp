@@ -16,7 +16,7 @@ using ReadingFunction = SequenceRecord* (*)(TextStream*);
 
 // Tried, in this order, after ReadPhylip refuses a file.
 const std::vector<ReadingFunction> phylipFileReadings = {
-    ReadFasta, ReadClustal, ReadStrictInterleaved, ReadStrictWrapped, ReadFirstWordWrapped, ReadPamlStyle,
+    ReadFasta, ReadClustal, ReadStrictInterleaved, ReadStrictWrapped, ReadFirstWordWrapped, ReadPamlStyle, ReadMega,
 };
 
 // Tried, in this order, after ReadNexus refuses a file.
@@ -27,6 +27,35 @@ const std::vector<ReadingFunction> nexusFileReadings = {
     ReadNexusInterleavedNamedRows,
     ReadNexusInterleavedFirstBlockNames,
 };
+
+// Tried after those: the first reading whose header is read statement by
+// statement.
+const std::vector<ReadingFunction> nexusStatementReadings = {ReadNexusNoLabels};
+
+// Tried, in this order, after that one, when ReadNexus refused the file's
+// header and the statements were read: the same readings of the matrix as
+// above after the header read statement by statement. (When the statements
+// are refused, they would be refused for each of these too.)
+const std::vector<ReadingFunction> nexusAnyLayoutReadings = {
+    ReadNexusRowsAnyLayout,
+    ReadNexusInterleavedNamedRowsAnyLayout,
+    ReadNexusInterleavedFirstBlockNamesAnyLayout,
+};
+
+// Tries the readings in order; returns the first alignment one takes whole,
+// or null, with the last refusal in lastRefusal.
+SequenceRecord* TryReadings(TextStream* in, const std::vector<ReadingFunction>& readings, std::string* lastRefusal) {
+    for (ReadingFunction reading : readings) {
+        TextRewind(in);
+        try {
+            return reading(in);
+        } catch (const ReadingRefused& refused) {
+            if (refused.isFinal) PrintError(refused.message.c_str());
+            *lastRefusal = refused.message;
+        }
+    }
+    return nullptr;
+}
 
 }  // namespace
 
@@ -41,13 +70,14 @@ SequenceRecord* ReadAnyDialect(TextStream* in, int isNexus) {
     } catch (const ReadingRefused& refused) {
         refusal = refused.message;
     }
-    for (ReadingFunction reading : isNexus ? nexusFileReadings : phylipFileReadings) {
-        TextRewind(in);
-        try {
-            return reading(in);
-        } catch (const ReadingRefused& refused) {
-            if (refused.isFinal) PrintError(refused.message.c_str());
-        }
+    std::string later;
+    SequenceRecord* alignment = TryReadings(in, isNexus ? nexusFileReadings : phylipFileReadings, &later);
+    if (alignment == nullptr && isNexus) {
+        alignment = TryReadings(in, nexusStatementReadings, &later);
+        if (alignment == nullptr && IsNexusHeaderRefusal(refusal) && !IsNexusHeaderRefusal(later))
+            alignment = TryReadings(in, nexusAnyLayoutReadings, &later);
     }
+    if (alignment != nullptr) return alignment;
+    if (!isNexus) RefuseNamedFormat(in, refusal);
     PrintError(refusal.c_str());
 }

@@ -2,7 +2,9 @@
 // character is >, the name being the first word after it (the rest of that
 // line is a description and is not read); the codes follow on any number
 // of lines. The first character of the file that is not white space (after
-// a UTF-8 byte-order mark) must be >.
+// a UTF-8 byte-order mark) must be >. Lines that begin with ; before or
+// between the records are comments, and a last line that begins with ( and
+// ends with ; is a tree; both are passed over.
 //
 // The file is read twice: first to count the records and their codes and
 // to check every character, then, once the counts are within the limits
@@ -69,14 +71,37 @@ long long ReadCodeLine(TextStream* in, SequenceRecord* alignment, int taxon, lon
     }
 }
 
-// Reads up to the > of the first record, past a UTF-8 byte-order mark and
-// white space. Returns 0 when something else comes first.
+// Passes over the rest of the line, up to and including its line end.
+int SkipLine(TextStream* in) {
+    int ch = TextGetChar(in);
+    while (ch != TEXT_EOF && !IsLineEnd(ch)) ch = TextGetChar(in);
+    return ch;
+}
+
+// Reads up to the > of the first record, past a UTF-8 byte-order mark,
+// white space and comment lines (; first). Returns 0 when something else
+// comes first.
 int ReachesFirstRecord(TextStream* in) {
     int ch = TextGetChar(in);
     if (ch == 0xEF && (TextGetChar(in) != 0xBB || TextGetChar(in) != 0xBF)) return 0;
     if (ch == 0xEF) ch = TextGetChar(in);
-    while (IsWhiteSpace(ch)) ch = TextGetChar(in);
-    return ch == '>';
+    for (;;) {
+        while (IsWhiteSpace(ch)) ch = TextGetChar(in);
+        if (ch != ';') return ch == '>';
+        if (SkipLine(in) == TEXT_EOF) return 0;
+        ch = TextGetChar(in);
+    }
+}
+
+// A line that begins with ( after the last record, its ( read: a tree,
+// passed over, when it ends with ; and nothing but white space follows.
+void PassTreeLine(TextStream* in) {
+    int last = '(';
+    int ch = TextGetChar(in);
+    for (; ch != TEXT_EOF && !IsLineEnd(ch); ch = TextGetChar(in))
+        if (!IsLineBlank(ch)) last = ch;
+    while (ch != TEXT_EOF && IsWhiteSpace(ch)) ch = TextGetChar(in);
+    if (last != ';' || ch != TEXT_EOF) RefuseReading("a FASTA row holds a character that is not a code");
 }
 
 // Reads the whole file from its start: counts the records and their codes,
@@ -108,6 +133,16 @@ void ReadFastaRecords(TextStream* in, SequenceRecord* alignment, int ntaxa, int 
             ch = TextGetChar(in);
             if (ch == TEXT_EOF || ch == '>') break;
             if (IsLineEnd(ch)) continue;
+            // A comment line, or a tree as the last line.
+            if (ch == ';') {
+                SkipLine(in);
+                continue;
+            }
+            if (ch == '(') {
+                PassTreeLine(in);
+                ch = TEXT_EOF;
+                break;
+            }
             TextUngetChar(in, ch);
             length = ReadCodeLine(in, alignment, (int)record, length, nsites);
         }

@@ -25,6 +25,16 @@ inline int AddNameCharacter(char* name, int* stored, int ch) {
     return 1;
 }
 
+// The declarations a file makes about its codes.
+struct DeclaredCodes {
+    char dataType[32];      // upper-cased, cut at its first (; empty when none
+    int standardSymbols;    // 1 when a SYMBOLS list holds no nucleotide letter
+    // What each byte is read as, for the characters the file declares as
+    // missing data, gap or match; every other byte stands for itself.
+    unsigned char code[256];
+    int translates;         // 1 when code is not the identity
+};
+
 struct SequenceRecord {
     char* name;  // NAME_SIZE bytes, NUL-terminated
     char* site;  // nsites codes, no terminator
@@ -59,7 +69,16 @@ struct SequenceRecord {
     // is fresh in the cache, so that copying columns out of the rows can
     // start from the first row's codes.
     RowDifferences* differences;
+    // Record 0 only: the first code, in input order, that is a letter no
+    // nucleotide code uses (taxon * nsites + site + 1, 0 for none) and that
+    // letter as written; refused once a reading has taken the whole file.
+    long long foreignCodeIndex;
+    int foreignLetter;
+    // Record 0 only: what a NEXUS FORMAT or a MEGA !Format declares, or
+    // null when the file declares nothing.
+    DeclaredCodes* declared;
 };
+
 
 // The sites listed for row t are sites[begin[t]] to sites[begin[t] +
 // length[t] - 1]; length[t] < 0 when the row is not listed (copy its
@@ -102,8 +121,10 @@ void PlainName(const SequenceRecord* record, char* out);
 void ReadGroups();
 
 // The site-code rule: stores the code ch read for sequence taxon at site,
-// upper-cased; a . in a later sequence copies sequence 0's code; sets the
-// site's flags; any code but A C G T - ? becomes ?.
+// upper-cased, U as T; a . in a later sequence copies sequence 0's code;
+// sets the site's flags; any code but A C G T - ? becomes ?. A character
+// the file declares as missing data, gap or match is read as ?, - or .
+// first.
 void StoreSiteCode(SequenceRecord* alignment, int taxon, int site, int ch);
 
 // Rows in place (rows_in_place.cpp). When the input is mapped and its next
@@ -122,6 +143,10 @@ void StoreSiteCode(SequenceRecord* alignment, int taxon, int site, int ch);
 // refused later leaves the file unchanged for the next one.
 int TakeRowInPlace(TextStream* in, SequenceRecord* alignment, int taxon, int nsites, int brackets);
 void FinishAlignment(SequenceRecord* alignment);
+
+// Ends the run when the file declares other data than DNA or RNA, or when
+// a code is a letter no nucleotide code uses: the last step of reading.
+void CheckNucleotideData(const SequenceRecord* alignment);
 
 // The code of the first sequence at site, as the site-code rule makes it
 // (its row may still be as written).

@@ -18,12 +18,18 @@ void SkipWhiteSpace(MatrixCursor* cursor) {
 }
 
 // The first line (read as ReadAlignment reads it), the header and the
-// alignment the counts call for; the cursor stands on the first character
-// after MATRIX.
-SequenceRecord* StartMatrix(TextStream* in, MatrixCursor* cursor) {
-    char firstLine[FIRST_LINE_SIZE];
-    ReadUpperCaseLineTrackingComments(in, firstLine, FIRST_LINE_SIZE);
-    SequenceRecord* alignment = ReadNexusHeaderAndAllocate(in);
+// alignment the counts call for; or, with anyLayout, the header read
+// statement by statement from the start. The cursor stands on the first
+// character after MATRIX.
+SequenceRecord* StartMatrix(TextStream* in, MatrixCursor* cursor, int anyLayout) {
+    SequenceRecord* alignment;
+    if (anyLayout) {
+        alignment = ReadNexusStatementsAndAllocate(in, nullptr);
+    } else {
+        char firstLine[FIRST_LINE_SIZE];
+        ReadUpperCaseLineTrackingComments(in, firstLine, FIRST_LINE_SIZE);
+        alignment = ReadNexusHeaderAndAllocate(in);
+    }
     cursor->in = in;
     cursor->ch = GetCharSkippingComments(in);
     return alignment;
@@ -49,9 +55,9 @@ int ReadLineOfCodes(MatrixCursor* cursor, SequenceRecord* alignment, int taxon, 
 // that second layout nothing but the order ties a row to its sequence, so
 // every block but the last must be as wide as the first and the last no
 // wider.
-SequenceRecord* ReadInterleaved(TextStream* in, int namesInEveryBlock) {
+SequenceRecord* ReadInterleaved(TextStream* in, int namesInEveryBlock, int anyLayout) {
     MatrixCursor cursor;
-    SequenceRecord* alignment = StartMatrix(in, &cursor);
+    SequenceRecord* alignment = StartMatrix(in, &cursor, anyLayout);
     RefusalGuard guard = {alignment};
     const int ntaxa = alignment->ntaxa, nsites = alignment->nsites;
 
@@ -100,11 +106,10 @@ SequenceRecord* ReadInterleaved(TextStream* in, int namesInEveryBlock) {
     return alignment;
 }
 
-}  // namespace
-
-SequenceRecord* ReadNexusRows(TextStream* in) {
+// Row by row: see ReadNexusRows.
+SequenceRecord* ReadRows(TextStream* in, int anyLayout) {
     MatrixCursor cursor;
-    SequenceRecord* alignment = StartMatrix(in, &cursor);
+    SequenceRecord* alignment = StartMatrix(in, &cursor, anyLayout);
     RefusalGuard guard = {alignment};
     const int ntaxa = alignment->ntaxa, nsites = alignment->nsites;
 
@@ -130,6 +135,16 @@ SequenceRecord* ReadNexusRows(TextStream* in) {
     return alignment;
 }
 
-SequenceRecord* ReadNexusInterleavedNamedRows(TextStream* in) { return ReadInterleaved(in, 1); }
+}  // namespace
 
-SequenceRecord* ReadNexusInterleavedFirstBlockNames(TextStream* in) { return ReadInterleaved(in, 0); }
+SequenceRecord* ReadNexusRows(TextStream* in) { return ReadRows(in, 0); }
+
+SequenceRecord* ReadNexusInterleavedNamedRows(TextStream* in) { return ReadInterleaved(in, 1, 0); }
+
+SequenceRecord* ReadNexusInterleavedFirstBlockNames(TextStream* in) { return ReadInterleaved(in, 0, 0); }
+
+SequenceRecord* ReadNexusRowsAnyLayout(TextStream* in) { return ReadRows(in, 1); }
+
+SequenceRecord* ReadNexusInterleavedNamedRowsAnyLayout(TextStream* in) { return ReadInterleaved(in, 1, 1); }
+
+SequenceRecord* ReadNexusInterleavedFirstBlockNamesAnyLayout(TextStream* in) { return ReadInterleaved(in, 0, 1); }

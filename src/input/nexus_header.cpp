@@ -2,15 +2,22 @@
 // whose statement gives the counts (a number after an X, as in NTAX, and
 // after an R, as in NCHAR), and MATRIX. Shared by every NEXUS reading, with
 // the comment rule.
+#include "input/input.h"
 #include "input/nexus_reading.h"
 #include "input/readings.h"
 #include "base/text_stream.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
+
+const char* const END_BEFORE_MATRIX = "unexpected end of file before MATRIX";
 
 namespace {
 
 const int WORD_SIZE = 256;
+
+const char* const NO_COUNTS = "could not find NTAX and NCHAR before MATRIX";
 
 struct NexusCounts {
     int ntaxa;
@@ -19,14 +26,57 @@ struct NexusCounts {
     int hasSites;
 };
 
-[[noreturn]] void EndBeforeMatrix() { RefuseReading("unexpected end of file before MATRIX"); }
+[[noreturn]] void EndBeforeMatrix() { RefuseReading(END_BEFORE_MATRIX); }
+
+// Follows the header's words to keep the FORMAT statement of the block
+// that holds the matrix: a BEGIN starts another block.
+struct FormatTracker {
+    std::string statement;  // its words after FORMAT, each followed by a blank
+    int inside;
+};
+
+void TrackFormatWord(FormatTracker* tracker, const char* word) {
+    if (strcmp(word, "BEGIN") == 0) {
+        tracker->statement.clear();
+        tracker->inside = 0;
+    } else if (tracker->inside) {
+        tracker->statement += word;
+        tracker->statement += ' ';
+        if (strchr(word, ';') != nullptr) tracker->inside = 0;
+    } else if (strcmp(word, "FORMAT") == 0) {
+        tracker->statement.clear();
+        tracker->inside = 1;
+    }
+}
+
+// The words of the second line, as ReadUpperCaseLineTrackingComments keeps
+// it, outside its comments: only the FORMAT statement is taken from them.
+void TrackFormatInLine(FormatTracker* tracker, const char* line) {
+    std::string word;
+    int depth = 0;
+    for (const char* at = line;; at++) {
+        int ch = (unsigned char)*at;
+        if (ch == '[') depth = 1;
+        int separates = ch == '\0' || IsWhiteSpace(ch) || ch == '[' || ch == ']';
+        if (separates && !word.empty()) {
+            TrackFormatWord(tracker, word.c_str());
+            word.clear();
+        }
+        if (ch == '\0') return;
+        if (ch == ']') depth = 0;
+        else if (!separates && depth == 0) word.push_back((char)ch);
+    }
+}
 
 // Reads one header word, upper-cased, up to white space or a comment (both
 // separate words and are consumed) or the end of the input; white space
 // before it is not skipped: it gives an empty word. At most 255 characters
-// are stored; the rest of the word is dropped.
-void ReadUpperCaseHeaderWord(TextStream* in, char* buffer) {
+// are stored; the rest of the word is dropped. With statements, a ; ends
+// the word too and is left to be read (the function then returns 1), and
+// a ; that begins it is passed over.
+int ReadUpperCaseHeaderWord(TextStream* in, char* buffer, int statements) {
     int stored = 0;
+    int ended = 0;
     for (;;) {
         int ch = TextGetChar(in);
         if (ch == TEXT_EOF || IsWhiteSpace(ch)) break;
@@ -34,9 +84,16 @@ void ReadUpperCaseHeaderWord(TextStream* in, char* buffer) {
             SkipComment(in);
             break;
         }
+        if (statements && ch == ';') {
+            if (stored == 0) continue;
+            TextUngetChar(in, ch);
+            ended = 1;
+            break;
+        }
         if (stored < WORD_SIZE - 1) buffer[stored++] = (char)ToUpper(ch);
     }
     buffer[stored] = '\0';
+    return ended;
 }
 
 // The statement after DIMENSIONS, up to its ;. The first character is only
@@ -69,20 +126,52 @@ void ScanDimensions(TextStream* in, NexusCounts* counts) {
 }
 
 // Reads from the second line up to and including the word MATRIX; every
-// DIMENSIONS statement on the way sets the counts it names.
-void ReadNexusHeader(TextStream* in, NexusCounts* counts) {
+// DIMENSIONS statement on the way sets the counts it names, and the FORMAT
+// statement of the block is kept.
+void ReadNexusHeader(TextStream* in, NexusCounts* counts, FormatTracker* format) {
     char word[WORD_SIZE];
     int commentOpen = ReadUpperCaseLineTrackingComments(in, word, WORD_SIZE);
+    TrackFormatInLine(format, word);
     if (strcmp(word, "MATRIX") == 0) return;
     // A comment opened on the second line and not closed there goes on
     // into the words that follow.
     if (commentOpen) SkipComment(in);
     for (;;) {
         if (TextAtEnd(in)) EndBeforeMatrix();
-        ReadUpperCaseHeaderWord(in, word);
+        ReadUpperCaseHeaderWord(in, word, 0);
         if (strcmp(word, "MATRIX") == 0) return;
         if (strcmp(word, "DIMENSIONS") == 0) ScanDimensions(in, counts);
+        TrackFormatWord(format, word);
     }
+}
+
+// The header read statement by statement, from the start of the input:
+// every line is words, and a ; ends a word as it ends a statement, so the
+// statements may break over lines anywhere, several to a line. A TAXLABELS
+// statement gives the labels.
+void ReadNexusStatements(TextStream* in, NexusCounts* counts, FormatTracker* format, std::vector<NexusLabel>* labels) {
+    char word[WORD_SIZE];
+    for (;;) {
+        if (TextAtEnd(in)) EndBeforeMatrix();
+        int ended = ReadUpperCaseHeaderWord(in, word, 1);
+        if (strcmp(word, "MATRIX") == 0) return;
+        if (strcmp(word, "DIMENSIONS") == 0) ScanDimensions(in, counts);
+        if (strcmp(word, "TAXLABELS") == 0) ReadTaxonLabels(in, labels);
+        TrackFormatWord(format, word);
+        if (ended) TrackFormatWord(format, ";");
+    }
+}
+
+// The alignment the counts call for, with the codes its FORMAT declares;
+// format receives the rest of what that statement says.
+SequenceRecord* AllocateForHeader(const NexusCounts& counts, const FormatTracker& tracker, NexusFormat* format) {
+    if (!counts.hasTaxa || !counts.hasSites) RefuseReading(NO_COUNTS);
+    CheckAlignmentLimits(counts.ntaxa, counts.nsites);
+    ReadNexusFormat(tracker.statement, format);
+    SequenceRecord* alignment = AllocateReadAlignment(counts.ntaxa, counts.nsites);
+    alignment->declared = format->codes;
+    format->codes = nullptr;
+    return alignment;
 }
 
 }  // namespace
@@ -103,8 +192,26 @@ int GetCharSkippingComments(TextStream* in) {
 
 SequenceRecord* ReadNexusHeaderAndAllocate(TextStream* in) {
     NexusCounts counts = {0, 0, 0, 0};
-    ReadNexusHeader(in, &counts);
-    if (!counts.hasTaxa || !counts.hasSites) RefuseReading("could not find NTAX and NCHAR before MATRIX");
-    CheckAlignmentLimits(counts.ntaxa, counts.nsites);
-    return AllocateReadAlignment(counts.ntaxa, counts.nsites);
+    FormatTracker tracker = {std::string(), 0};
+    ReadNexusHeader(in, &counts, &tracker);
+    NexusFormat format;
+    return AllocateForHeader(counts, tracker, &format);
 }
+
+SequenceRecord* ReadNexusStatementsAndAllocate(TextStream* in, NexusMatrixLayout* layout) {
+    NexusCounts counts = {0, 0, 0, 0};
+    FormatTracker tracker = {std::string(), 0};
+    std::vector<NexusLabel> labels;
+    TextRewind(in);
+    ReadNexusStatements(in, &counts, &tracker, &labels);
+    NexusFormat format;
+    SequenceRecord* alignment = AllocateForHeader(counts, tracker, &format);
+    if (layout != nullptr) {
+        layout->labels.swap(labels);
+        layout->noLabels = format.noLabels;
+        layout->interleaved = format.interleaved;
+    }
+    return alignment;
+}
+
+int IsNexusHeaderRefusal(const std::string& message) { return message == END_BEFORE_MATRIX || message == NO_COUNTS; }

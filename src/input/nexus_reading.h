@@ -10,7 +10,9 @@
 #define TARVELLO_INPUT_NEXUS_READING_H
 
 #include <string>
+#include <vector>
 
+struct DeclaredCodes;
 struct SequenceRecord;
 struct TextStream;
 
@@ -21,6 +23,49 @@ struct TextStream;
 // counts that were never set, ends the run on a count over a limit, and
 // returns the alignment the counts call for.
 SequenceRecord* ReadNexusHeaderAndAllocate(TextStream* in);
+
+// A taxon label of a TAXLABELS statement, as written (a quoted one with
+// its quotes).
+struct NexusLabel {
+    std::string written;
+    int quoted;
+};
+
+// What a header read statement by statement tells about the matrix.
+struct NexusMatrixLayout {
+    std::vector<NexusLabel> labels;  // of the last TAXLABELS statement
+    int noLabels;                    // FORMAT NOLABELS
+    int interleaved;                 // FORMAT INTERLEAVE, not INTERLEAVE=NO
+};
+
+// The same header read from the start of the input with every statement
+// recognised wherever the lines break, several to a line included; layout,
+// when given, receives the labels and the FORMAT's layout words.
+SequenceRecord* ReadNexusStatementsAndAllocate(TextStream* in, NexusMatrixLayout* layout);
+
+// The refusal of a header that the input ends in.
+extern const char* const END_BEFORE_MATRIX;
+
+// 1 for the two refusals of the header itself (no MATRIX, no counts).
+int IsNexusHeaderRefusal(const std::string& message);
+
+// Reads the labels of a TAXLABELS statement up to and including its ;
+// (nexus_format.cpp).
+void ReadTaxonLabels(TextStream* in, std::vector<NexusLabel>* labels);
+
+// What a FORMAT statement says (nexus_format.cpp). codes is null when it
+// declares nothing that changes the reading or the data type is DNA.
+struct NexusFormat {
+    DeclaredCodes* codes = nullptr;
+    int noLabels = 0;
+    int interleaved = 0;
+    ~NexusFormat();
+};
+
+// Reads the words of a FORMAT statement (upper-cased, each followed by a
+// blank): DATATYPE, SYMBOLS, MISSING, GAP, MATCHCHAR, NOLABELS and
+// INTERLEAVE; the others are passed over.
+void ReadNexusFormat(const std::string& statement, NexusFormat* format);
 
 // Reads up to and including the next ]; an unclosed comment runs to the end.
 void SkipComment(TextStream* in);
@@ -87,5 +132,16 @@ SequenceRecord* ReadNexusInterleavedNamedRows(TextStream* in);
 // Interleaved: the rows of the first block begin with the names, the rows
 // of later blocks hold codes only.
 SequenceRecord* ReadNexusInterleavedFirstBlockNames(TextStream* in);
+
+// FORMAT NOLABELS: rows of codes only, in the order of TAXLABELS,
+// sequential or interleaved (nexus_nolabels.cpp).
+SequenceRecord* ReadNexusNoLabels(TextStream* in);
+
+// The three readings above after a header read statement by statement:
+// for a file whose header is refused as the lines break
+// (nexus_dialects.cpp).
+SequenceRecord* ReadNexusRowsAnyLayout(TextStream* in);
+SequenceRecord* ReadNexusInterleavedNamedRowsAnyLayout(TextStream* in);
+SequenceRecord* ReadNexusInterleavedFirstBlockNamesAnyLayout(TextStream* in);
 
 #endif

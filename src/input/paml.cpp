@@ -3,7 +3,8 @@
 // two blanks or a tab with the first codes after it; a number at the end
 // of a code line that counts the row's positions up to there; in an
 // interleaved file, a line with the number of the first position of the
-// block before a block. After the first data set, a blank line; what
+// block before a block; with the G option, the site classes before the
+// first row (passed over). After the first data set, a blank line; what
 // follows it (more data sets, trees, notes) is not read.
 //
 // A reading fits only when every row has exactly nsites codes, every
@@ -19,17 +20,18 @@
 namespace {
 
 // The option letters after the counts: capital letters only. Returns 1
-// when I is among them.
-int ReadOptionLetters(const std::string& line, size_t from) {
-    int isInterleaved = 0;
+// when letter is among them.
+int HasOptionLetter(const std::string& line, size_t from, int letter) {
+    int found = 0;
     for (size_t i = from; i < line.size(); i++) {
         int ch = (unsigned char)line[i];
         if (IsLineBlank(ch)) continue;
         if (ch < 'A' || ch > 'Z') RefuseReading("the header holds more than counts and option letters");
-        if (ch == 'I') isInterleaved = 1;
+        if (ch == letter) found = 1;
     }
-    return isInterleaved;
+    return found;
 }
+
 
 // The name runs from the first character that is not white space to a
 // tab, two blanks in a row or the line end, so it may hold single blanks.
@@ -73,6 +75,46 @@ int IsPositionLine(const std::string& line, long long* value) {
 
 void ReadNextRowLine(TextStream* in, std::string* line) {
     if (!ReadFilledLine(in, line)) RefuseReading("the input ends before the last row");
+}
+
+// 1 when word stands alone among the option letters, blanks around it
+// (GC, another option, holds a G too).
+int HasOptionWord(const std::string& line, size_t from, const char* word) {
+    size_t i = from;
+    while (i < line.size()) {
+        while (i < line.size() && IsLineBlank((unsigned char)line[i])) i++;
+        size_t start = i;
+        while (i < line.size() && !IsLineBlank((unsigned char)line[i])) i++;
+        if (i > start && line.compare(start, i - start, word) == 0) return 1;
+    }
+    return 0;
+}
+
+// The site classes of the G option: a line G<k>, then one class digit per
+// site, on that line after a blank and on as many lines as it takes. They
+// are passed over.
+void SkipSiteClasses(TextStream* in, std::string* line, int nsites) {
+    ReadNextRowLine(in, line);
+    size_t i = 0;
+    while (i < line->size() && IsLineBlank((unsigned char)(*line)[i])) i++;
+    if (i == line->size() || (*line)[i] != 'G') RefuseReading("no G line after a G option");
+    size_t digits = ++i;
+    while (i < line->size() && IsDigit((unsigned char)(*line)[i])) i++;
+    if (i == digits || (i < line->size() && !IsLineBlank((unsigned char)(*line)[i])))
+        RefuseReading("no G line after a G option");
+    long long classes = 0;
+    for (;;) {
+        for (; i < line->size(); i++) {
+            int ch = (unsigned char)(*line)[i];
+            if (IsLineBlank(ch)) continue;
+            if (!IsDigit(ch)) RefuseReading("a site class that is not a digit");
+            classes++;
+        }
+        if (classes > nsites) RefuseReading("more site classes than sites");
+        if (classes == nsites) return;
+        ReadNextRowLine(in, line);
+        i = 0;
+    }
 }
 
 void ReadSequentialRows(TextStream* in, SequenceRecord* alignment, std::string* line) {
@@ -132,9 +174,11 @@ SequenceRecord* ReadPamlStyle(TextStream* in) {
     int ntaxa = 0;
     int nsites = 0;
     size_t afterCounts = ReadPhylipHeaderLine(in, &line, &ntaxa, &nsites);
-    int isInterleaved = ReadOptionLetters(line, afterCounts);
+    int isInterleaved = HasOptionLetter(line, afterCounts, 'I');
+    int hasSiteClasses = HasOptionWord(line, afterCounts, "G");
     SequenceRecord* alignment = AllocateReadAlignment(ntaxa, nsites);
     RefusalGuard guard = {alignment};
+    if (hasSiteClasses) SkipSiteClasses(in, &line, nsites);
 
     if (isInterleaved)
         ReadInterleavedBlocks(in, alignment, &line);

@@ -7,6 +7,8 @@
 
 #include <string>
 
+const char* const NOT_PHYLIP = "the input file does not seem to be a valid Phylip file";
+
 namespace {
 
 // The counts are read from at most this many characters of the first line.
@@ -21,7 +23,7 @@ int CheckPhylipCounts(const char* header, int* ntaxa, int* nsites) {
     int scanned = StringScanInt(header, &cursor, ntaxa);
     if (scanned == 1) scanned += StringScanInt(header, &cursor, nsites);
 
-    if (scanned < 2) RefuseReading("the input file does not seem to be a valid Phylip file");
+    if (scanned < 2) RefuseReading(NOT_PHYLIP);
     if (*ntaxa <= 0) PrintError("number of taxa is <= 0");
     if (*nsites <= 0) PrintError("number of sites is <= 0");
     CheckAlignmentLimits(*ntaxa, *nsites);

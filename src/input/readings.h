@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <string>
 
+struct DeclaredCodes;
 struct SequenceRecord;
 struct TextStream;
 
@@ -75,6 +76,36 @@ int ReadUpperCaseLineTrackingComments(TextStream* in, char* buffer, int size);
 // (input.h), and a NUL. Returns 1, or 0 when the input ended before the
 // word began (name left unchanged).
 int ScanName(TextStream* in, char* name);
+
+// Format statements (declared_codes.cpp): NEXUS FORMAT, MEGA !Format.
+
+// One setting: a key, upper-cased, with = and a value when an = follows
+// (blanks around it allowed); a value in ' or " quotes is taken without
+// them, blanks included.
+struct FormatSetting {
+    std::string key;
+    std::string value;
+    int hasValue;
+    int quoted;
+};
+
+// Reads the setting that starts at *at of text (after blanks); returns 0
+// at the end of text or at a ;.
+int ReadFormatSetting(const std::string& text, size_t* at, FormatSetting* setting);
+
+// The one character a MISSING, GAP or MATCHCHAR setting names, bare or
+// quoted as 'x' or "x"; 0 for any other value.
+int DeclaredCharacter(const FormatSetting& setting);
+
+// DNA, RNA, NUCLEOTIDE or no data type (an empty one).
+int IsNucleotideDataType(const char* dataType);
+
+// The declared codes of a file (missing, gap and match 0 when not
+// declared), or null when they read as a file that declares nothing.
+DeclaredCodes* DeclareCodes(const std::string& dataType, int standardSymbols, int missing, int gap, int match);
+
+// The PHYLIP reader's refusal of a first line without the two counts.
+extern const char* const NOT_PHYLIP;
 
 // The first line of a PHYLIP file, read whole, and its counts as the
 // PHYLIP reader takes them (phylip.cpp): for the readings of the other

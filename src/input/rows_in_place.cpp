@@ -256,6 +256,8 @@ void FinishRowInPlace(SequenceRecord* alignment, int taxon, unsigned char* sets)
 
 int TakeRowInPlace(TextStream* in, SequenceRecord* alignment, int taxon, int nsites, int brackets) {
     if (!in->isMapped) return 0;
+    // Declared codes are read one by one, through the site-code rule.
+    if (alignment[0].declared != nullptr && alignment[0].declared->translates) return 0;
     const unsigned char* bytes;
     size_t available = TextAvailable(in, &bytes);
     size_t start = 0;

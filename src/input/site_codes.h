@@ -10,7 +10,7 @@
 #include "input/input.h"
 
 // What the site-code rule does with a byte once it is upper-cased: a
-// nucleotide is stored upper-cased, a gap as -, a missing code as ?, a
+// nucleotide is stored upper-cased (U as T), a gap as -, a missing code as ?, a
 // match code . copies the first sequence's code (in the first sequence
 // itself it is an unknown code), and any other byte is stored as ? and
 // marks its site ambiguous.
@@ -18,7 +18,7 @@ enum SiteCodeKind : unsigned char { NUCLEOTIDE_CODE, GAP_CODE, MISSING_CODE, MAT
 
 struct SiteCode {
     unsigned char kind;        // SiteCodeKind
-    unsigned char nucleotide;  // A C G T for A C G T a c g t, else 0
+    unsigned char nucleotide;  // A C G T for A C G T a c g t, T for U u, else 0
     // The code-set bit (SITE_HAS_A ...) of the six codes as the rule
     // stores them (A C G T - ?), else 0: a byte with a bit stands in a row
     // as it is.
@@ -26,6 +26,9 @@ struct SiteCode {
     // 1 for what a row of the dialect readings may hold besides white
     // space: an ASCII letter, -, ? or . (the rule then decides the rest).
     unsigned char inRow;
+    // 1 for a letter that no nucleotide code uses (E F I J L O P Q Z, either
+    // case), as in a protein alignment: the file is refused once read.
+    unsigned char foreign;
 };
 
 struct SiteCodeTable {
@@ -34,10 +37,14 @@ struct SiteCodeTable {
 
 constexpr SiteCode SiteCodeOf(int byte) {
     const int upper = ToUpper(byte);
-    SiteCode code = {AMBIGUOUS_CODE, 0, 0, 0};
+    SiteCode code = {AMBIGUOUS_CODE, 0, 0, 0, 0};
     if (upper == 'A' || upper == 'C' || upper == 'G' || upper == 'T') {
         code.kind = NUCLEOTIDE_CODE;
         code.nucleotide = (unsigned char)upper;
+    } else if (upper == 'U') {
+        // RNA's U is DNA's T.
+        code.kind = NUCLEOTIDE_CODE;
+        code.nucleotide = 'T';
     } else if (upper == '-') {
         code.kind = GAP_CODE;
     } else if (upper == '?') {
@@ -55,6 +62,8 @@ constexpr SiteCode SiteCodeOf(int byte) {
         default: break;
     }
     code.inRow = (upper >= 'A' && upper <= 'Z') || byte == '-' || byte == '?' || byte == '.';
+    code.foreign = upper == 'E' || upper == 'F' || upper == 'I' || upper == 'J' || upper == 'L' || upper == 'O' ||
+                   upper == 'P' || upper == 'Q' || upper == 'Z';
     return code;
 }
 

@@ -100,8 +100,6 @@ TEST(NexusReaderDeathTest, RefusesTheHeader) {
         {"an unclosed header comment", "#NEXUS\nBEGIN DATA;\n[unclosed MATRIX\nDIMENSIONS NTAX=1 NCHAR=2;\nMATRIX\nx AC\n;\n",
          endBeforeMatrix},
         {"second line is MATRIX", "#NEXUS\nMATRIX\nx AC\n;\n", noCounts},
-        {"DIMENSIONS on the second line is not scanned", "#NEXUS\nDIMENSIONS NTAX=1 NCHAR=2;\nMATRIX\nx AC\n;\n",
-         noCounts},
         {"NCHAR never set, checked before the limits", "#NEXUS\nBEGIN DATA;\nDIMENSIONS NTAX=5000;\nMATRIX\n",
          noCounts},
         {"counts only inside a comment", "#NEXUS\nBEGIN DATA;\n[DIMENSIONS NTAX=1 NCHAR=2;]\nMATRIX\nx AC\n;\n",

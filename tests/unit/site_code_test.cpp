@@ -3,6 +3,8 @@
 #include "base/text_stream.h"
 #include "unit_fixtures.h"
 
+#include <cstring>
+
 namespace {
 
 struct StoredCode {
@@ -18,7 +20,7 @@ StoredCode ExpectedInFirstSequence(int byte) {
         case 'A': case 'a': return {'A', 0, 0, 0};
         case 'C': case 'c': return {'C', 0, 0, 0};
         case 'G': case 'g': return {'G', 0, 0, 0};
-        case 'T': case 't': return {'T', 0, 0, 0};
+        case 'T': case 't': case 'U': case 'u': return {'T', 0, 0, 0};
         case '-': return {'-', 1, 0, 0};
         case '?': return {'?', 0, 1, 0};
         default: return {'?', 0, 0, 1};  // '.' included: nothing to copy from
@@ -81,9 +83,10 @@ TEST(SiteCodeRule, DotCopiesWhatTheRuleMakesOfAFirstRowStillAsWritten) {
     // The first row stands whole on its line, so it is read where it lies
     // and the rule is applied to it only after the whole file is read; the
     // second holds a blank, so its dots are stored one by one before that.
+    // (The letters no nucleotide code uses refuse the file: left out.)
     std::string first, dots;
     for (int b = 0; b < 256; b++) {
-        if (IsWhiteSpace(b)) continue;
+        if (IsWhiteSpace(b) || (b > 0 && b < 128 && strchr("EFIJLOPQZ", ToUpper(b)) != nullptr)) continue;
         first += (char)b;
         dots += '.';
     }
