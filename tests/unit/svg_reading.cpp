@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <sstream>
 #include <unistd.h>
 
@@ -95,6 +96,127 @@ std::vector<DrawnLink> DrawnLinks(const std::vector<Element>& elements) {
         links.push_back(link);
     }
     return links;
+}
+
+namespace {
+
+int Side(long long ax, long long ay, long long bx, long long by, long long px, long long py) {
+    const long long cross = (bx - ax) * (py - ay) - (by - ay) * (px - ax);
+    return cross > 0 ? 1 : cross < 0 ? -1 : 0;
+}
+
+bool LinesCross(const DrawnLink& p, const DrawnLink& q) {
+    return Side(p.x1, p.y1, p.x2, p.y2, q.x1, q.y1) * Side(p.x1, p.y1, p.x2, p.y2, q.x2, q.y2) < 0 &&
+           Side(q.x1, q.y1, q.x2, q.y2, p.x1, p.y1) * Side(q.x1, q.y1, q.x2, q.y2, p.x2, p.y2) < 0;
+}
+
+}  // namespace
+
+long long CountLinkCrossings(const std::vector<DrawnLink>& links) {
+    // Sorted by their left ends, a link meets only those that start before
+    // it ends.
+    std::vector<const DrawnLink*> order;
+    for (const DrawnLink& link : links) order.push_back(&link);
+    auto left = [](const DrawnLink* l) { return std::min(l->x1, l->x2); };
+    auto right = [](const DrawnLink* l) { return std::max(l->x1, l->x2); };
+    std::sort(order.begin(), order.end(), [&](const DrawnLink* a, const DrawnLink* b) { return left(a) < left(b); });
+    long long crossings = 0;
+    for (size_t i = 0; i < order.size(); i++)
+        for (size_t j = i + 1; j < order.size() && left(order[j]) <= right(order[i]); j++)
+            if (LinesCross(*order[i], *order[j])) crossings++;
+    return crossings;
+}
+
+std::vector<Circle> NetworkCircles(const std::vector<Element>& elements) {
+    std::vector<Circle> circles;
+    for (const Element& e : elements) {
+        if (e.name != "circle" || e.attributes.count("class") == 0) continue;
+        const std::string& kind = e.attributes.at("class");
+        if (kind != "haplotype" && kind != "median" && kind != "intermediate") continue;
+        const bool haplotype = kind == "haplotype";
+        circles.push_back({haplotype ? std::stoi(e.attributes.at("data-haplotype")) : 0,
+                           haplotype ? std::stoi(e.attributes.at("data-frequency")) : 0, Tenths(e.attributes.at("cx")),
+                           Tenths(e.attributes.at("cy")), Tenths(e.attributes.at("r"))});
+    }
+    return circles;
+}
+
+namespace {
+
+bool At(const Circle& c, long long x, long long y) { return c.x == x && c.y == y; }
+
+// Whether the segment from (x1, y1) to (x2, y2) comes nearer the centre of
+// c than its radius.
+bool PassesUnder(long long x1, long long y1, long long x2, long long y2, const Circle& c) {
+    const double ux = (double)(x2 - x1), uy = (double)(y2 - y1);
+    const double cx = (double)(c.x - x1), cy = (double)(c.y - y1);
+    const double squared = ux * ux + uy * uy;
+    double t = squared > 0 ? (cx * ux + cy * uy) / squared : 0;
+    t = t < 0 ? 0 : t > 1 ? 1 : t;
+    const double dx = cx - t * ux, dy = cy - t * uy;
+    return dx * dx + dy * dy < (double)c.r * (double)c.r;
+}
+
+}  // namespace
+
+std::vector<LinkUnderCircle> LinksUnderForeignCircles(const std::vector<DrawnLink>& links,
+                                                      const std::vector<Circle>& circles) {
+    // Circles sorted by their left edges: a link meets only those that
+    // begin before it ends and end after it begins.
+    std::vector<const Circle*> order;
+    for (const Circle& c : circles) order.push_back(&c);
+    std::sort(order.begin(), order.end(), [](const Circle* a, const Circle* b) { return a->x - a->r < b->x - b->r; });
+    long long widest = 0;
+    for (const Circle& c : circles) widest = std::max(widest, c.r);
+    std::vector<LinkUnderCircle> under;
+    for (const DrawnLink& link : links) {
+        const long long left = std::min(link.x1, link.x2), right = std::max(link.x1, link.x2);
+        auto first = std::lower_bound(order.begin(), order.end(), left - 2 * widest,
+                                      [](const Circle* c, long long x) { return c->x - c->r < x; });
+        for (auto it = first; it != order.end() && (*it)->x - (*it)->r <= right; ++it) {
+            const Circle& c = **it;
+            if (c.x + c.r < left || At(c, link.x1, link.y1) || At(c, link.x2, link.y2)) continue;
+            if (PassesUnder(link.x1, link.y1, link.x2, link.y2, c)) under.push_back({&link, &c});
+        }
+    }
+    return under;
+}
+
+long long CountOverlappingCircles(const std::vector<Circle>& circles) {
+    std::vector<const Circle*> order;
+    for (const Circle& c : circles) order.push_back(&c);
+    std::sort(order.begin(), order.end(), [](const Circle* a, const Circle* b) { return a->x - a->r < b->x - b->r; });
+    long long overlapping = 0;
+    for (size_t i = 0; i < order.size(); i++)
+        for (size_t j = i + 1; j < order.size() && order[j]->x - order[j]->r < order[i]->x + order[i]->r; j++) {
+            const Circle &p = *order[i], &q = *order[j];
+            const long long dx = p.x - q.x, dy = p.y - q.y, apart = p.r + q.r;
+            if (dx * dx + dy * dy < apart * apart) overlapping++;
+        }
+    return overlapping;
+}
+
+LengthSpread LengthPerStepSpread(const std::vector<DrawnLink>& links, const std::vector<Circle>& circles, int cap) {
+    std::map<std::pair<long long, long long>, long long> radiusAt;
+    for (const Circle& c : circles) radiusAt[{c.x, c.y}] = c.r;
+    std::vector<double> perStep;
+    for (const DrawnLink& link : links) {
+        if (link.steps < 1 || link.steps > cap) continue;
+        const double dx = (double)(link.x2 - link.x1), dy = (double)(link.y2 - link.y1);
+        const double visible = std::sqrt(dx * dx + dy * dy) - (double)radiusAt[{link.x1, link.y1}] -
+                               (double)radiusAt[{link.x2, link.y2}];
+        perStep.push_back(visible / link.steps);
+    }
+    LengthSpread spread = {(int)perStep.size(), 1, 1};
+    if (perStep.empty()) return spread;
+    std::sort(perStep.begin(), perStep.end());
+    spread.largestOverSmallest = perStep.front() > 0 ? perStep.back() / perStep.front() : INFINITY;
+    const double median = perStep[perStep.size() / 2];
+    int near = 0;
+    for (double v : perStep)
+        if (v >= median * 0.75 && v <= median * 1.25) near++;
+    spread.shareNearMedian = (double)near / (double)perStep.size();
+    return spread;
 }
 
 std::multiset<std::string> StepNumbers(const std::vector<Element>& elements) {

@@ -50,6 +50,36 @@ struct DrawnLink {
 
 std::vector<DrawnLink> DrawnLinks(const std::vector<Element>& elements);
 
+// The pairs of links whose lines cross: each passes strictly between the
+// other's ends. Links that meet at a circle, or run along one line, do not
+// count.
+long long CountLinkCrossings(const std::vector<DrawnLink>& links);
+
+// The haplotype circles and the dots of unsampled vertices (number 0,
+// frequency 0), in document order.
+std::vector<Circle> NetworkCircles(const std::vector<Element>& elements);
+
+// The links whose line passes under a circle or dot that is at neither of
+// its ends (a link ends at the centres of its two), with that circle.
+struct LinkUnderCircle {
+    const DrawnLink* link;
+    const Circle* circle;
+};
+std::vector<LinkUnderCircle> LinksUnderForeignCircles(const std::vector<DrawnLink>& links,
+                                                      const std::vector<Circle>& circles);
+
+// The pairs of circles closer than the sum of their radii.
+long long CountOverlappingCircles(const std::vector<Circle>& circles);
+
+// The length of each link of 1 to cap steps between the edges of its end
+// circles, divided by its steps: the largest over the smallest, and the
+// share of links within 25% of the median.
+struct LengthSpread {
+    int links;
+    double largestOverSmallest, shareNearMedian;
+};
+LengthSpread LengthPerStepSpread(const std::vector<DrawnLink>& links, const std::vector<Circle>& circles, int cap);
+
 // The numbers written beside links (each over its white outline).
 std::multiset<std::string> StepNumbers(const std::vector<Element>& elements);
 
