@@ -9,6 +9,7 @@
 #define TARVELLO_NETWORK_DRAWING_H
 
 #include <cstdio>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -70,8 +71,13 @@ struct NetworkBox {
     long long left, right, top, bottom;
 };
 NetworkBox CircleBox(const std::vector<NetworkPoint>& point, const long long* radius);
+// The links are drawn as long as their steps, up to this many: a step is
+// stepLength long between the circles, StepLength(unitRadius) so that it
+// grows with the circles; a link of 0 steps keeps its circles just apart.
+const int LINK_STEP_CAP = 10;
+long long StepLength(long long unitRadius);
 // The length a link of this many steps should show between its circles.
-long long VisibleLinkLength(int steps);
+long long VisibleLinkLength(int steps, long long stepLength);
 
 // Centres for count circles of the given radii joined by the links (a, b
 // positions 0 .. count - 1), component by component, the components then
@@ -94,12 +100,20 @@ long long VisibleLinkLength(int steps);
 // 3. SeparateCircles, so that no two circles overlap.
 // 4. A component taller than wide turns a quarter turn.
 const long long MIN_CIRCLE_GAP = 40;
-std::vector<NetworkPoint> LayOutNetwork(int count, const long long* radius, const NetworkLink* links, int linkCount);
+std::vector<NetworkPoint> LayOutNetwork(int count, const long long* radius, const NetworkLink* links, int linkCount,
+                                        long long stepLength);
 // network_forces.cpp: the last pass of the layout on its own: moves circles apart until no two
 // are closer than their radii and MIN_CIRCLE_GAP, in a bounded number of
 // passes of pair by pair moves; of a pair still too close after them, one
 // circle moves to the nearest free spot around it.
 void SeparateCircles(const std::vector<long long>& radius, std::vector<NetworkPoint>* point);
+
+// group_palette.cpp
+// The colour of each of groupCount groups as "#rrggbb", all different: a
+// fixed colour-blind-safe palette of PaletteSize() colours first, then
+// evenly spaced hues.
+std::vector<std::string> GroupColours(int groupCount);
+int PaletteSize();
 
 // xml_text.cpp
 // Writes text as XML character data, fit for element content and quoted

@@ -17,6 +17,11 @@ const long long LINE_WORK_PER_CIRCLE = 128, LEAST_LINE_WORK = 4096;
 // The most a circle moves in one force step, from the first step to the last.
 const long long FIRST_STEP_MOVE = 300, LAST_STEP_MOVE = 20;
 const int SEPARATION_PASSES = 50;
+// The last rounds that move circles out from under lines, and the room a
+// line keeps from a circle it passes after them.
+const int CLEARING_ROUNDS = 200;
+const long long FINAL_CLEARANCE = 30;
+const long long CLEARING_WORK_PER_CIRCLE = 16384;
 
 // A direction for two circles that sit on one spot: fixed by the pair, so
 // that a pile of circles opens in different directions.
@@ -238,4 +243,53 @@ void SeparateCircles(const std::vector<long long>& radius, std::vector<NetworkPo
     }
     for (size_t c = 0; c < at.size(); c++)
         if (moving[c]) MoveToFreeSpot(radius, (int)c, &at);
+}
+
+bool ClearLinesOfCircles(const std::vector<Link>& links, const std::vector<long long>& radius,
+                         std::vector<NetworkPoint>* point) {
+    std::vector<NetworkPoint>& at = *point;
+    // One budget for all the rounds: a dense network spends it in its
+    // first rounds, a sparse one rarely needs more than a few.
+    const long long budget = std::max(LEAST_LINE_WORK, CLEARING_WORK_PER_CIRCLE * (long long)at.size());
+    long long work = 0;
+    std::vector<int> near;
+    for (int round = 0; round < CLEARING_ROUNDS && work < budget; round++) {
+        CircleGrid grid = BinCircles(at, radius, FINAL_CLEARANCE);
+        bool moved = false;
+        for (size_t k = 0; k < links.size() && work < budget; k++) {
+            const Link& link = links[k];
+            const NetworkPoint from = at[link.a], to = at[link.b];
+            const long long ux = to.x - from.x, uy = to.y - from.y;
+            const long long length2 = ux * ux + uy * uy;
+            if (length2 == 0) continue;
+            const long long length = IntegerSquareRoot(length2);
+            work += CirclesNearSegment(&grid, from, to, &near);
+            for (int c : near) {
+                if (c == link.a || c == link.b) continue;
+                const long long cx = at[c].x - from.x, cy = at[c].y - from.y;
+                const long long along = cx * ux + cy * uy;
+                if (along <= 0 || along >= length2) continue;
+                const long long side = cy * ux - cx * uy;
+                const long long need = radius[c] + FINAL_CLEARANCE;
+                if ((side >= 0 ? side : -side) >= need * length) continue;
+                // Off the line on the side it stands, a tenth beyond the room.
+                const long long off = (side >= 0 ? side : -side) / length;
+                const long long sign = side >= 0 ? 1 : -1;
+                // The circle takes two thirds of the move and the line's
+                // ends the rest the other way, so that a circle held on one
+                // side by its own links still gets clear.
+                const long long gap = need - off + 1, circleMove = (gap * 2 + 2) / 3, lineMove = gap - circleMove + 1;
+                at[c].x += RoundedDivide(-uy * sign * circleMove, length);
+                at[c].y += RoundedDivide(ux * sign * circleMove, length);
+                for (int end : {link.a, link.b}) {
+                    at[end].x -= RoundedDivide(-uy * sign * lineMove, length);
+                    at[end].y -= RoundedDivide(ux * sign * lineMove, length);
+                }
+                moved = true;
+            }
+        }
+        if (!moved) return true;
+        SeparateCircles(radius, point);
+    }
+    return false;
 }

@@ -46,7 +46,8 @@ long long KeepExtraLinks(const std::vector<NetworkLink>& sorted, const std::vect
 // the others that KeepExtraLinks keeps under the highest limit that keeps
 // at most EXTRA_LINKS_PER_CIRCLE per circle in all (every one, in real
 // networks): the rest are drawn but take no part in the layout.
-std::vector<Component> SplitComponents(int count, const long long* radius, const NetworkLink* links, int linkCount) {
+std::vector<Component> SplitComponents(int count, const long long* radius, const NetworkLink* links, int linkCount,
+                                       long long stepLength) {
     std::vector<NetworkLink> sorted(links, links + linkCount);
     const auto shorter = [](const NetworkLink& x, const NetworkLink& y) {
         if (x.steps != y.steps) return x.steps < y.steps;
@@ -100,7 +101,7 @@ std::vector<Component> SplitComponents(int count, const long long* radius, const
         const NetworkLink& link = sorted[k];
         Component& component = components[componentOf[FindSetRoot(&parent, link.a)]];
         component.links.push_back(
-            {place[link.a], place[link.b], radius[link.a] + radius[link.b] + VisibleLinkLength(link.steps), inTree[k]});
+            {place[link.a], place[link.b], radius[link.a] + radius[link.b] + VisibleLinkLength(link.steps, stepLength), inTree[k]});
     }
     return components;
 }
@@ -136,15 +137,49 @@ NetworkBox CircleBox(const std::vector<NetworkPoint>& point, const long long* ra
     return box;
 }
 
-long long VisibleLinkLength(int steps) {
-    if (steps <= 0) return 250;
-    if (steps <= 10) return 250 + 70 * steps;
-    return 950 + 30 * std::min(steps - 10, 30);
+long long StepLength(long long unitRadius) { return unitRadius * 3 / 2; }
+
+long long VisibleLinkLength(int steps, long long stepLength) {
+    if (steps <= 0) return LAYOUT_GAP;
+    return stepLength * std::min(steps, LINK_STEP_CAP);
 }
 
-std::vector<NetworkPoint> LayOutNetwork(int count, const long long* radius, const NetworkLink* links, int linkCount) {
+namespace {
+
+// The step length that lets the neighbours of the most crowded circle stand
+// around it at the lengths of their links, side by side on one ring, within
+// FIT_STEP_LENGTH times the least: beyond that a hub's neighbours stand on
+// several rings instead and the picture stays within reason.
+const long long FIT_STEP_LENGTH = 3;
+long long FittingStepLength(int count, const long long* radius, const NetworkLink* links, int linkCount,
+                            long long least) {
+    std::vector<long long> ring(count, 0), widest(count, 0);
+    std::vector<int> fewestSteps(count, LINK_STEP_CAP);
+    for (int k = 0; k < linkCount; k++) {
+        const NetworkLink& link = links[k];
+        for (int end = 0; end < 2; end++) {
+            const int v = end == 0 ? link.a : link.b, w = end == 0 ? link.b : link.a;
+            ring[v] += 2 * radius[w] + LAYOUT_GAP;
+            widest[v] = std::max(widest[v], radius[w]);
+            fewestSteps[v] = std::max(1, std::min(fewestSteps[v], link.steps));
+        }
+    }
+    long long fitting = least;
+    for (int v = 0; v < count; v++) {
+        // The ring's circumference over a full turn in radians.
+        const long long distance = ring[v] * 1000 / 6283;
+        fitting = std::max(fitting, (distance - radius[v] - widest[v]) / fewestSteps[v]);
+    }
+    return std::min(fitting, FIT_STEP_LENGTH * least);
+}
+
+}  // namespace
+
+std::vector<NetworkPoint> LayOutNetwork(int count, const long long* radius, const NetworkLink* links, int linkCount,
+                                        long long leastStepLength) {
+    const long long stepLength = FittingStepLength(count, radius, links, linkCount, leastStepLength);
     std::vector<NetworkPoint> point(count, {0, 0});
-    std::vector<Component> components = SplitComponents(count, radius, links, linkCount);
+    std::vector<Component> components = SplitComponents(count, radius, links, linkCount, stepLength);
     // Components on shelves, left to right, a shelf about as wide as the
     // square root of the area they need.
     long long area = 0;
@@ -158,6 +193,7 @@ std::vector<NetworkPoint> LayOutNetwork(int count, const long long* radius, cons
         std::vector<NetworkPoint> local = SeedFromTree(&component, localRadius);
         ForceSteps(component, localRadius, &local);
         SeparateCircles(localRadius, &local);
+        ClearLinesOfCircles(component.links, localRadius, &local);
         TurnToLandscape(localRadius, &local);
         const NetworkBox box = CircleBox(local, localRadius.data());
         const long long left = box.left, right = box.right, top = box.top, bottom = box.bottom;

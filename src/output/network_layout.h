@@ -33,4 +33,11 @@ std::vector<NetworkPoint> SeedFromTree(Component* component, const std::vector<l
 // The force steps (step 2 of LayOutNetwork) on the centres of a component.
 void ForceSteps(const Component& component, const std::vector<long long>& radius, std::vector<NetworkPoint>* point);
 
+// The last step of LayOutNetwork on a component: every circle that one of
+// the links passes under, other than its ends, moves off the line, and the
+// circles are kept apart again, in a bounded number of rounds. Returns
+// whether a round found nothing to move.
+bool ClearLinesOfCircles(const std::vector<Link>& links, const std::vector<long long>& radius,
+                         std::vector<NetworkPoint>* point);
+
 #endif

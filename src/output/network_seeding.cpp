@@ -309,8 +309,7 @@ std::vector<NetworkPoint> SeedFromTree(Component* component, const std::vector<l
             wedgeLow[w] = start;
             wedgeHigh[w] = start + angle[c];
             start = wedgeHigh[w] + angle[children.size() + c];
-            long long& length = component->links[linkOf[v][children[c]]].length;
-            length = distance[c];
+            const long long length = distance[c];
             const long long middle = (wedgeLow[w] + wedgeHigh[w]) / 2;
             point[w].x = point[v].x + RoundedDivide(length * TurnCosine(middle), TRIG_ONE);
             point[w].y = point[v].y + RoundedDivide(length * TurnSine(middle), TRIG_ONE);

@@ -21,6 +21,7 @@ const int MOST_TICKS = 10;
 const char* const LINK_COLOUR = "#4d4d4d";
 const char* const FILL_COLOUR = "#9ecae1";
 const char* const EDGE_COLOUR = "#2c6a9e";
+const char* const PIE_EDGE_COLOUR = "#333333";
 const char* const FONT = "Helvetica, Arial, sans-serif";
 
 // The document is gathered here and written in large pieces: a dense
@@ -144,31 +145,48 @@ std::vector<int> LegendFrequencies(int largest) {
     return shown;
 }
 
-// The legend, measured from its top left corner: the circles of the chosen
-// frequencies nested on one bottom point, each labelled at the height of
-// its top (labels pushed down where they would touch), then a sample link
-// with a tick and one with a number.
+// The legend, measured from its top left corner: with groups, each group's
+// colour and size a line; then the circles of the chosen frequencies nested
+// on one bottom point, each labelled at the height of its top (labels
+// pushed down where they would touch), then a sample link with a tick and
+// one with a number.
 struct Legend {
+    std::vector<std::string> colours;  // one per group
+    long long groupsHeight;
     std::vector<int> frequencies;  // largest first
     std::vector<long long> radius;
     std::vector<long long> labelY;
     long long circleX, circleBottom, labelX;
+    long long sizesTop;
     long long tickY, numberY, notesX;
     long long width, height;
 };
 
+const char* const GROUPS_HEADING = "Groups (sequences)";
 const char* const LEGEND_HEADING = "Sequences per haplotype";
 const char* const TICK_NOTE = "one tick mark per differing site";
 const char* const NUMBER_NOTE = "more than 10: the number of sites";
 const long long SAMPLE_LINE = 300;
+const long long SWATCH = 110, GROUP_LINE = LEGEND_SIZE * 14 / 10;
 
-Legend MeasureLegend(long long unitRadius, int largestFrequency) {
+Legend MeasureLegend(long long unitRadius, int largestCount, const NetworkGroups* groups) {
     Legend legend;
-    legend.frequencies = LegendFrequencies(largestFrequency);
+    legend.groupsHeight = 0;
+    long long groupsWidth = 0;
+    if (groups != nullptr) {
+        legend.colours = GroupColours(groups->groupCount);
+        groupsWidth = TextWidth(GROUPS_HEADING, LEGEND_SIZE);
+        for (int g = 0; g < groups->groupCount; g++)
+            groupsWidth = std::max(groupsWidth, SWATCH + 80 + TextWidth(groups->names[g], LEGEND_SIZE) +
+                                                    (DigitCount(groups->sizes[g]) + 3) * LEGEND_SIZE * 6 / 10);
+        legend.groupsHeight = LEGEND_SIZE + 100 + groups->groupCount * GROUP_LINE + 200;
+    }
+    legend.sizesTop = legend.groupsHeight;
+    legend.frequencies = LegendFrequencies(largestCount);
     std::reverse(legend.frequencies.begin(), legend.frequencies.end());
     for (int f : legend.frequencies) legend.radius.push_back(CircleRadius(unitRadius, f));
     const long long largest = legend.radius[0];
-    const long long circlesTop = LEGEND_SIZE + 120;
+    const long long circlesTop = legend.sizesTop + LEGEND_SIZE + 120;
     legend.circleX = largest;
     legend.circleBottom = circlesTop + 2 * largest;
     legend.labelX = 2 * largest + 120;
@@ -184,9 +202,9 @@ Legend MeasureLegend(long long unitRadius, int largestFrequency) {
     legend.tickY = std::max(legend.circleBottom, lowest) + 250;
     legend.numberY = legend.tickY + 250;
     legend.notesX = SAMPLE_LINE + 100;
-    legend.width =
-        std::max(std::max(TextWidth(LEGEND_HEADING, LEGEND_SIZE), legend.labelX + widestLabel),
-                 legend.notesX + std::max(TextWidth(TICK_NOTE, LEGEND_SIZE), TextWidth(NUMBER_NOTE, LEGEND_SIZE)));
+    legend.width = std::max(
+        std::max(groupsWidth, std::max(TextWidth(LEGEND_HEADING, LEGEND_SIZE), legend.labelX + widestLabel)),
+        legend.notesX + std::max(TextWidth(TICK_NOTE, LEGEND_SIZE), TextWidth(NUMBER_NOTE, LEGEND_SIZE)));
     legend.height = legend.numberY + LEGEND_SIZE;
     return legend;
 }
@@ -308,18 +326,134 @@ void WriteStepNumbers(SvgOut* out, const NetworkPicture* picture, const std::vec
     Put(out, "</g>\n");
 }
 
-void WriteCircles(SvgOut* out, const NetworkPicture* picture, const std::vector<NetworkPoint>& at,
-                  const std::vector<long long>& radius) {
-    Format(out, "<g class=\"circles\" fill=\"%s\" stroke=\"%s\" stroke-width=\"1.2\">\n", FILL_COLOUR, EDGE_COLOUR);
+const int MOST_NAMES_IN_TITLE = 20;
+
+// The title a browser shows over a circle: "Haplotype 3, 12 sequences
+// (11 counted here), represented by A; Lyon 5, Paris 6: A, B, ... and 2
+// more".
+void WriteCircleTitle(SvgOut* out, const NetworkPicture* picture, int h) {
+    const NetworkHaplotype& haplotype = picture->haplotypes[h];
+    Put(out, "<title>Haplotype ");
+    PutInteger(out, haplotype.number);
+    Put(out, ", ");
+    PutCount(out, haplotype.frequency, "sequence", "sequences");
+    if (haplotype.count != haplotype.frequency) {
+        Put(out, " (");
+        PutInteger(out, haplotype.count);
+        Put(out, " counted here)");
+    }
+    if (haplotype.members != nullptr) {
+        Put(out, ", represented by ");
+        PutXmlText(out, haplotype.members[0]);
+    }
+    const NetworkGroups* groups = picture->groups;
+    if (groups != nullptr) {
+        const char* between = "; ";
+        for (int g = 0; g < groups->groupCount; g++) {
+            const int k = groups->counts[(size_t)h * groups->groupCount + g];
+            if (k == 0) continue;
+            Put(out, between);
+            PutXmlText(out, groups->names[g]);
+            PutChar(out, ' ');
+            PutInteger(out, k);
+            between = ", ";
+        }
+    }
+    if (haplotype.members != nullptr) {
+        const int shown = std::min(haplotype.frequency, MOST_NAMES_IN_TITLE);
+        for (int m = 0; m < shown; m++) {
+            Put(out, m == 0 ? ": " : ", ");
+            PutXmlText(out, haplotype.members[m]);
+        }
+        if (haplotype.frequency > shown) {
+            Put(out, " and ");
+            PutInteger(out, haplotype.frequency - shown);
+            Put(out, " more");
+        }
+    }
+    Put(out, "</title>");
+}
+
+// The point at radius r from the centre c, at angle turns of FULL_TURN
+// from the top, clockwise.
+NetworkPoint OnCircle(NetworkPoint c, long long r, long long angle) {
+    const long long a = angle - FULL_TURN / 4;
+    return {c.x + RoundedDivide(r * TurnCosine(a), TRIG_ONE), c.y + RoundedDivide(r * TurnSine(a), TRIG_ONE)};
+}
+
+// A pie of the haplotype's counted sequences per group, in the group
+// order from the top clockwise: a circle for a group alone, a wedge for
+// each of several; then the outline with the title.
+void WritePie(SvgOut* out, const NetworkPicture* picture, const std::vector<std::string>& colours, int h,
+              NetworkPoint c, long long r) {
+    const NetworkGroups* groups = picture->groups;
+    const int* counts = groups->counts + (size_t)h * groups->groupCount;
+    int total = 0, present = 0;
+    for (int g = 0; g < groups->groupCount; g++) {
+        total += counts[g];
+        present += counts[g] > 0;
+    }
+    Put(out, "<g class=\"pie\">");
+    WriteCircleTitle(out, picture, h);
+    PutChar(out, '\n');
+    long long before = 0;
+    for (int g = 0; g < groups->groupCount; g++) {
+        if (counts[g] == 0) continue;
+        Put(out, present == 1 ? "<circle class=\"slice\" data-group=\"" : "<path class=\"slice\" data-group=\"");
+        PutXmlText(out, groups->names[g]);
+        Put(out, "\" data-count=\"");
+        PutInteger(out, counts[g]);
+        Put(out, "\" fill=\"");
+        Put(out, colours[(size_t)g].c_str());
+        PutChar(out, '"');
+        if (present == 1) {
+            PrintLength(out, "cx", c.x);
+            PrintLength(out, "cy", c.y);
+            PrintLength(out, "r", r);
+        } else {
+            const long long from = FULL_TURN * before / total, to = FULL_TURN * (before + counts[g]) / total;
+            const NetworkPoint p = OnCircle(c, r, from), q = OnCircle(c, r, to);
+            Put(out, " d=\"M");
+            PutPoint(out, c.x, c.y);
+            PutChar(out, 'L');
+            PutPoint(out, p.x, p.y);
+            PutChar(out, 'A');
+            PutPoint(out, r, r);
+            Put(out, to - from > FULL_TURN / 2 ? " 0 1 1 " : " 0 0 1 ");
+            PutPoint(out, q.x, q.y);
+            Put(out, "Z\"");
+        }
+        before += counts[g];
+        Put(out, "/>\n");
+    }
+    Format(out, "<circle class=\"haplotype\" data-haplotype=\"%d\" data-frequency=\"%d\" data-count=\"%d\" fill=\"none\"",
+           picture->haplotypes[h].number, picture->haplotypes[h].frequency, picture->haplotypes[h].count);
+    PrintLength(out, "cx", c.x);
+    PrintLength(out, "cy", c.y);
+    PrintLength(out, "r", r);
+    Put(out, "/></g>\n");
+}
+
+void WriteCircles(SvgOut* out, const NetworkPicture* picture, const Legend& legend,
+                  const std::vector<NetworkPoint>& at, const std::vector<long long>& radius) {
+    Format(out, "<g class=\"circles\" fill=\"%s\" stroke=\"%s\" stroke-width=\"1.2\">\n", FILL_COLOUR,
+           picture->groups != nullptr ? PIE_EDGE_COLOUR : EDGE_COLOUR);
     for (int h = 0; h < picture->haplotypeCount; h++) {
-        Format(out, "<circle class=\"haplotype\" data-haplotype=\"%d\" data-frequency=\"%d\"",
-                picture->haplotypes[h].number, picture->haplotypes[h].frequency);
+        if (picture->groups != nullptr) {
+            WritePie(out, picture, legend.colours, h, at[h], radius[h]);
+            continue;
+        }
+        Format(out, "<circle class=\"haplotype\" data-haplotype=\"%d\" data-frequency=\"%d\" data-count=\"%d\"",
+               picture->haplotypes[h].number, picture->haplotypes[h].frequency, picture->haplotypes[h].count);
         PrintLength(out, "cx", at[h].x);
         PrintLength(out, "cy", at[h].y);
         PrintLength(out, "r", radius[h]);
-        Put(out, "/>\n");
+        PutChar(out, '>');
+        WriteCircleTitle(out, picture, h);
+        Put(out, "</circle>\n");
     }
-    Put(out, "</g>\n<g class=\"labels\" text-anchor=\"middle\" fill=\"#0b2740\">\n");
+    // Labels take no pointer, so that the circle's title shows over them.
+    Put(out, "</g>\n<g class=\"labels\" text-anchor=\"middle\" fill=\"#0b2740\" pointer-events=\"none\">\n");
     for (int h = 0; h < picture->haplotypeCount; h++) {
         // As large as fits across the circle, within bounds.
         const int number = picture->haplotypes[h].number;
@@ -334,13 +468,44 @@ void WriteCircles(SvgOut* out, const NetworkPicture* picture, const std::vector<
     Put(out, "</g>\n");
 }
 
-void WriteLegend(SvgOut* out, const Legend& legend, long long x, long long y) {
-    Format(out, "<g class=\"legend\" font-size=\"%lld\">\n<text", LEGEND_SIZE / 10);
+void WriteGroupLegend(SvgOut* out, const NetworkGroups* groups, const Legend& legend, long long x, long long y) {
+    Put(out, "<g class=\"legend-groups\">\n<text");
     PrintLength(out, "x", x);
     PrintLength(out, "y", y + LEGEND_SIZE);
+    Format(out, " font-weight=\"bold\">%s</text>\n", GROUPS_HEADING);
+    for (int g = 0; g < groups->groupCount; g++) {
+        const long long top = y + LEGEND_SIZE + 100 + g * GROUP_LINE;
+        Put(out, "<rect class=\"swatch\" data-group=\"");
+        PutXmlText(out, groups->names[g]);
+        Put(out, "\"");
+        PrintLength(out, "x", x);
+        PrintLength(out, "y", top);
+        PrintLength(out, "width", SWATCH);
+        PrintLength(out, "height", SWATCH);
+        Format(out, " fill=\"%s\" stroke=\"%s\" stroke-width=\"0.8\"/>\n<text", legend.colours[(size_t)g].c_str(),
+               PIE_EDGE_COLOUR);
+        PrintLength(out, "x", x + SWATCH + 80);
+        PrintLength(out, "y", top + SWATCH / 2 + LEGEND_SIZE * 35 / 100);
+        PutChar(out, '>');
+        PutXmlText(out, groups->names[g]);
+        Put(out, " (");
+        PutInteger(out, groups->sizes[g]);
+        Put(out, ")</text>\n");
+    }
+    Put(out, "</g>\n");
+}
+
+void WriteLegend(SvgOut* out, const NetworkPicture* picture, const Legend& legend, long long x, long long y) {
+    Format(out, "<g class=\"legend\" font-size=\"%lld\">\n", LEGEND_SIZE / 10);
+    if (picture->groups != nullptr) WriteGroupLegend(out, picture->groups, legend, x, y);
+    Put(out, "<text");
+    PrintLength(out, "x", x);
+    PrintLength(out, "y", y + legend.sizesTop + LEGEND_SIZE);
     Format(out, " font-weight=\"bold\">%s</text>\n", LEGEND_HEADING);
-    Format(out, "<g class=\"legend-sizes\">\n<g fill=\"%s\" stroke=\"%s\" stroke-width=\"1.2\">\n", FILL_COLOUR,
-            EDGE_COLOUR);
+    // Under pies the sizes show no colour of their own.
+    const bool pies = picture->groups != nullptr;
+    Format(out, "<g class=\"legend-sizes\">\n<g fill=\"%s\" stroke=\"%s\" stroke-width=\"1.2\">\n",
+           pies ? "#ffffff" : FILL_COLOUR, pies ? PIE_EDGE_COLOUR : EDGE_COLOUR);
     for (size_t k = 0; k < legend.radius.size(); k++) {
         Put(out, "<circle");
         PrintLength(out, "cx", x + legend.circleX);
@@ -384,12 +549,13 @@ void WriteLegend(SvgOut* out, const Legend& legend, long long x, long long y) {
 
 void WriteNetworkSvg(FILE* file, const NetworkPicture* picture) {
     const int count = picture->haplotypeCount;
-    int largestFrequency = 1;
-    for (int h = 0; h < count; h++) largestFrequency = std::max(largestFrequency, picture->haplotypes[h].frequency);
-    const long long unitRadius = UnitRadius(largestFrequency);
+    int largestCount = 1;
+    for (int h = 0; h < count; h++) largestCount = std::max(largestCount, picture->haplotypes[h].count);
+    const long long unitRadius = UnitRadius(largestCount);
     std::vector<long long> radius(count);
-    for (int h = 0; h < count; h++) radius[h] = CircleRadius(unitRadius, picture->haplotypes[h].frequency);
-    std::vector<NetworkPoint> at = LayOutNetwork(count, radius.data(), picture->links, picture->linkCount);
+    for (int h = 0; h < count; h++) radius[h] = CircleRadius(unitRadius, picture->haplotypes[h].count);
+    std::vector<NetworkPoint> at =
+        LayOutNetwork(count, radius.data(), picture->links, picture->linkCount, StepLength(unitRadius));
 
     // The network's extent: circles, and room for the step numbers above
     // any line.
@@ -398,16 +564,18 @@ void WriteNetworkSvg(FILE* file, const NetworkPicture* picture) {
     const long long left = box.left - labelRoom, right = box.right + labelRoom, top = box.top - labelRoom,
                     bottom = box.bottom + labelRoom;
 
-    const Legend legend = MeasureLegend(unitRadius, largestFrequency);
+    // The title across the top, the legend below it at the left and the
+    // network beside the legend.
+    const Legend legend = MeasureLegend(unitRadius, largestCount, picture->groups);
     const long long titleWidth =
         std::max(TITLE_SIZE * 22 * 6 / 10 + TextWidth(picture->inputName, TITLE_SIZE), SUBTITLE_SIZE * 60 * 6 / 10);
-    const long long contentWidth = std::max(right - left + LEGEND_GAP + legend.width, titleWidth);
+    const long long contentWidth = std::max(legend.width + LEGEND_GAP + right - left, titleWidth);
     const long long contentHeight = std::max(bottom - top, legend.height);
     // Whole pixels for the page.
     const long long width = (2 * MARGIN + contentWidth + 9) / 10 * 10;
     const long long height = (2 * MARGIN + TITLE_HEIGHT + contentHeight + 9) / 10 * 10;
     for (NetworkPoint& p : at) {
-        p.x += MARGIN - left;
+        p.x += MARGIN + legend.width + LEGEND_GAP - left;
         p.y += MARGIN + TITLE_HEIGHT - top;
     }
 
@@ -415,9 +583,9 @@ void WriteNetworkSvg(FILE* file, const NetworkPicture* picture) {
     SvgOut* out = &page;
     Put(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
     Format(out,
-           "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"%lld\" height=\"%lld\" "
+           "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"100%%\" preserveAspectRatio=\"xMinYMin meet\" "
            "viewBox=\"0 0 %lld %lld\" font-family=\"%s\">\n",
-           width / 10, height / 10, width / 10, height / 10, FONT);
+           width / 10, height / 10, FONT);
     Put(out, "<title>Haplotype network of ");
     PutXmlText(out, picture->inputName);
     Put(out, "</title>\n<desc>Minimum spanning network of ");
@@ -427,10 +595,10 @@ void WriteNetworkSvg(FILE* file, const NetworkPicture* picture) {
     Put(out, "</desc>\n");
     Format(out, "<rect x=\"0\" y=\"0\" width=\"%lld\" height=\"%lld\" fill=\"#ffffff\"/>\n", width / 10, height / 10);
     WriteTitle(out, picture);
+    WriteLegend(out, picture, legend, MARGIN, MARGIN + TITLE_HEIGHT);
     WriteLinks(out, picture, at, radius);
     WriteStepNumbers(out, picture, at, radius);
-    WriteCircles(out, picture, at, radius);
-    WriteLegend(out, legend, MARGIN + (right - left) + LEGEND_GAP, MARGIN + TITLE_HEIGHT);
+    WriteCircles(out, picture, legend, at, radius);
     Put(out, "</svg>\n");
     Flush(out);
 }

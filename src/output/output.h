@@ -208,11 +208,26 @@ void IgnoreWriteSignals();
 
 struct NetworkLink;
 
-// What the network picture shows of one haplotype: its number in the report
-// and its frequency (at least 1).
+// What the network picture shows of one haplotype: its number in the report,
+// its frequency (at least 1), the sequences counted in it (each sequence
+// counted once, in the first haplotype that holds it: at least 1, as its
+// representative is counted in it) and the names of its members, the
+// representative first (frequency entries; null: none shown).
 struct NetworkHaplotype {
     int number;
     int frequency;
+    int count;
+    const char* const* members;
+};
+
+// The groups of the sequences, when the run has them: their names and
+// sizes in their order, and the counted sequences of each haplotype per
+// group (counts[h * groupCount + g]).
+struct NetworkGroups {
+    int groupCount;
+    const char* const* names;
+    const int* sizes;
+    const int* counts;
 };
 
 // The data of a network picture. links[k].a and .b are positions in
@@ -227,21 +242,29 @@ struct NetworkPicture {
     const NetworkHaplotype* haplotypes;  // haplotypeCount entries
     const NetworkLink* links;
     int linkCount;
+    const NetworkGroups* groups = nullptr;  // null: no groups
 };
 
-// Writes the picture as a standalone SVG 1.1 document sized to its content:
-// a title with the name and the counts; one circle per haplotype, its area
-// proportional to its frequency, with class="haplotype",
-// data-haplotype="N" and data-frequency="F", labelled N; one path per link
+// Writes the picture as a standalone SVG 1.1 document that fits any window
+// (width="100%" and a viewBox): a title with the name and the counts, and
+// below it at the left the legend; one circle per haplotype, its area
+// proportional to its counted sequences, with class="haplotype",
+// data-haplotype="N", data-frequency="F" and data-count="C", labelled N and
+// holding a <title> with its number, representative and members (up to 20
+// names); with groups, each circle a pie of its counted sequences per
+// group, a slice (class="slice", data-group="NAME", data-count="K") per
+// group present in the group order, the colours of a colour-blind-safe
+// palette listed in the legend with the groups' sizes; one path per link
 // with class="link", data-link="A B" (the smaller number first) and
 // data-steps="K": its line "Mx1 y1Lx2 y2" from centre to centre, then a
-// tick mark across it per step up to 10, each "Mx yldx dy"; the number of
-// steps written beside longer links and links of 0 steps; a legend of
-// circle sizes. Groups of class lines, step-numbers, circles, labels and
-// legend hold those parts. The layout (network_drawing.h) works in integers
-// only, so equal input gives equal bytes under every build; no two circles
-// overlap, whatever the number of haplotypes. Only writes: the caller
-// checks the stream with ferror.
+// tick mark across it per step up to 10, each "Mx yldx dy"; the line
+// between the circles as long as its steps up to 10, longer links drawn
+// as 10 with their number written beside them, as are links of 0 steps; a
+// legend of circle sizes. Groups of class lines, step-numbers, circles,
+// labels and legend hold those parts. The layout (network_drawing.h) works
+// in integers only, so equal input gives equal bytes under every build; no
+// two circles overlap, whatever the number of haplotypes. Only writes: the
+// caller checks the stream with ferror.
 void WriteNetworkSvg(FILE* file, const NetworkPicture* picture);
 
 #endif

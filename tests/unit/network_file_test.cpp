@@ -41,6 +41,7 @@ std::vector<std::string> GrownRows(std::mt19937* random, int count, int sites) {
 void LoadRunWithHaplotypes(const std::vector<std::string>& rows, int gapsAsFifthState, int countMissing, int limit) {
     LoadRun(rows, gapsAsFifthState, countMissing, limit);
     FindHaplotypes();
+    CountEachSequenceOnce();
     run.infile = inputName;
 }
 

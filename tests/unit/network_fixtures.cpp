@@ -139,7 +139,7 @@ std::string NetworkSvgOf(const DistanceTable& table, const std::vector<int>& fre
     std::vector<NetworkHaplotype> haplotypes;
     int sequences = 0;
     for (int i = 0; i < table.count; i++) {
-        haplotypes.push_back({i + 1, frequencies[i]});
+        haplotypes.push_back({i + 1, frequencies[i], frequencies[i], nullptr});
         sequences += frequencies[i];
     }
     int sites = 0;

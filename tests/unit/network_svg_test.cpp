@@ -36,10 +36,11 @@ void ExpectCirclesApartAndOnThePage(const std::string& svg) {
     const std::vector<Element> elements = Elements(svg);
     ASSERT_FALSE(elements.empty());
     ASSERT_EQ(elements[0].name, "svg");
-    const long long width = Tenths(elements[0].attributes.at("width"));
-    const long long height = Tenths(elements[0].attributes.at("height"));
-    EXPECT_EQ(elements[0].attributes.at("viewBox"),
-              "0 0 " + elements[0].attributes.at("width") + " " + elements[0].attributes.at("height"));
+    // The page fits any window: as wide as it, its own size in the viewBox.
+    EXPECT_EQ(elements[0].attributes.at("width"), "100%");
+    EXPECT_EQ(elements[0].attributes.count("height"), 0u);
+    long long width = 0, height = 0;
+    ASSERT_TRUE(ViewBoxSize(elements[0], &width, &height)) << "no viewBox of the page's size";
     const std::vector<Circle> circles = HaplotypeCircles(elements);
     int overlapping = 0;
     for (size_t i = 0; i < circles.size(); i++) {
@@ -248,7 +249,7 @@ TEST(NetworkSvg, OneOfAThingIsSingular) {
     };
     for (const CountCase& c : cases) {
         std::vector<NetworkHaplotype> haplotypes;
-        for (int h = 0; h < c.haplotypes; h++) haplotypes.push_back({h + 1, 1});
+        for (int h = 0; h < c.haplotypes; h++) haplotypes.push_back({h + 1, 1, 1, nullptr});
         const NetworkPicture picture = {"in.phy",          c.sequences,   c.sites,
                                         c.variableSites,   c.haplotypes,  haplotypes.data(),
                                         c.links.data(),    (int)c.links.size()};
@@ -489,7 +490,7 @@ TEST(NetworkSvg, DenseNetworksAreDrawnInFull) {
 TEST(NetworkSvg, HaplotypesWithoutLinksStandApart) {
     // Links that leave components (the network of a table never does) are
     // laid out component by component.
-    const std::vector<NetworkHaplotype> haplotypes = {{1, 3}, {2, 1}, {3, 1}, {4, 7}, {5, 1}, {6, 2}};
+    const std::vector<NetworkHaplotype> haplotypes = {{1, 3, 3, nullptr}, {2, 1, 1, nullptr}, {3, 1, 1, nullptr}, {4, 7, 7, nullptr}, {5, 1, 1, nullptr}, {6, 2, 2, nullptr}};
     const std::vector<NetworkLink> links = {{0, 1, 2}, {3, 4, 1}};
     const NetworkPicture picture = {"in.phy", 15, 10, 3, 6, haplotypes.data(), links.data(), 2};
     const std::string svg = CaptureOutput([&](FILE* file) { WriteNetworkSvg(file, &picture); });

@@ -34,6 +34,16 @@ std::vector<Element> Elements(const std::string& svg) {
     return elements;
 }
 
+bool ViewBoxSize(const Element& svg, long long* width, long long* height) {
+    if (svg.attributes.count("viewBox") == 0) return false;
+    std::istringstream box(svg.attributes.at("viewBox"));
+    std::string x, y, w, h, rest;
+    if (!(box >> x >> y >> w >> h) || (box >> rest) || x != "0" || y != "0") return false;
+    *width = Tenths(w);
+    *height = Tenths(h);
+    return *width > 0 && *height > 0;
+}
+
 long long Tenths(const std::string& text) {
     const size_t point = text.find('.');
     if (point == std::string::npos) return std::stoll(text) * 10;

@@ -23,6 +23,10 @@ struct Element {
 
 std::vector<Element> Elements(const std::string& svg);
 
+// The width and height, in tenths, of a viewBox "0 0 W H" on the element;
+// false where it has none of that form.
+bool ViewBoxSize(const Element& svg, long long* width, long long* height);
+
 // "12.3" as 123 tenths.
 long long Tenths(const std::string& text);
 
