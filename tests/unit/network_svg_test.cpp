@@ -141,38 +141,6 @@ TEST(NetworkSvg, OneCirclePerHaplotypeAndOneLinePerLink) {
     }
 }
 
-struct Segment {
-    long long x1, y1, x2, y2;
-    std::string numbers;
-};
-
-std::vector<Segment> LinkSegments(const std::vector<Element>& elements) {
-    std::vector<Segment> segments;
-    for (const DrawnLink& link : DrawnLinks(elements))
-        segments.push_back({link.x1, link.y1, link.x2, link.y2, link.numbers});
-    return segments;
-}
-
-int Side(long long ax, long long ay, long long bx, long long by, long long px, long long py) {
-    const long long cross = (bx - ax) * (py - ay) - (by - ay) * (px - ax);
-    return cross > 0 ? 1 : cross < 0 ? -1 : 0;
-}
-
-bool SegmentsCross(const Segment& p, const Segment& q) {
-    return Side(p.x1, p.y1, p.x2, p.y2, q.x1, q.y1) * Side(p.x1, p.y1, p.x2, p.y2, q.x2, q.y2) < 0 &&
-           Side(q.x1, q.y1, q.x2, q.y2, p.x1, p.y1) * Side(q.x1, q.y1, q.x2, q.y2, p.x2, p.y2) < 0;
-}
-
-// Whether the segment passes through the circle (its ends elsewhere).
-bool SegmentEntersCircle(const Segment& s, const Circle& c) {
-    const double ux = (double)(s.x2 - s.x1), uy = (double)(s.y2 - s.y1);
-    const double cx = (double)(c.x - s.x1), cy = (double)(c.y - s.y1);
-    double t = (cx * ux + cy * uy) / (ux * ux + uy * uy);
-    t = t < 0 ? 0 : t > 1 ? 1 : t;
-    const double dx = cx - t * ux, dy = cy - t * uy;
-    return dx * dx + dy * dy < (double)c.r * (double)c.r;
-}
-
 TEST(NetworkSvg, SmallNetworksDrawWithoutCrossings) {
     std::mt19937 random(12);
     const std::vector<PictureCase> cases = {
@@ -204,20 +172,11 @@ TEST(NetworkSvg, SmallNetworksDrawWithoutCrossings) {
         SCOPED_TRACE(c.label);
         std::vector<NetworkLink> links;
         const std::vector<Element> elements = Elements(NetworkSvgOf(c.table, c.frequencies, "in.phy", &links));
-        const std::vector<Segment> segments = LinkSegments(elements);
-        const std::vector<Circle> circles = HaplotypeCircles(elements);
-        ASSERT_EQ(segments.size(), links.size());
-        for (size_t i = 0; i < segments.size(); i++)
-            for (size_t j = i + 1; j < segments.size(); j++)
-                EXPECT_FALSE(SegmentsCross(segments[i], segments[j]))
-                    << "links " << segments[i].numbers << " and " << segments[j].numbers << " cross";
-        for (const Segment& segment : segments)
-            for (const Circle& circle : circles) {
-                const std::string ends = " " + segment.numbers + " ";
-                if (ends.find(" " + std::to_string(circle.number) + " ") != std::string::npos) continue;
-                EXPECT_FALSE(SegmentEntersCircle(segment, circle))
-                    << "link " << segment.numbers << " runs through haplotype " << circle.number;
-            }
+        const std::vector<DrawnLink> drawn = DrawnLinks(elements);
+        ASSERT_EQ(drawn.size(), links.size());
+        EXPECT_EQ(CountLinkCrossings(drawn), 0);
+        for (const LinkUnderCircle& under : LinksUnderForeignCircles(drawn, HaplotypeCircles(elements)))
+            ADD_FAILURE() << "link " << under.link->numbers << " runs through haplotype " << under.circle->number;
     }
 }
 
