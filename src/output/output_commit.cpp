@@ -141,6 +141,17 @@ void Undo(OutputFile* files, Step* steps, int count) {
     }
 }
 
+// A run stopped by a signal while its files were being put in place leaves
+// the older files as they were: what was done is put back, then the held
+// signal ends the run (removing the temporaries). Once content is copied
+// into a file written in place there is no old content to put back, so the
+// last check comes before that.
+void UndoIfStopped(OutputFile* files, Step* steps, int count, const sigset_t* previous) {
+    if (!ExitSignalPending()) return;
+    Undo(files, steps, count);
+    ReleaseExitSignals(previous);
+}
+
 [[noreturn]] void UndoAndEnd(OutputFile* files, Step* steps, int count, const char* message) {
     Undo(files, steps, count);
     PrintError(message);
@@ -160,6 +171,7 @@ void PutOutputFilesInPlace(OutputFile* files, int count) {
     for (int i = 0; i < count; i++)
         if (files[i].destinationFd >= 0)
             if (const char* message = ReserveRoom(files[i], &steps[i])) UndoAndEnd(files, steps, count, message);
+    UndoIfStopped(files, steps, count, &previous);
 
     for (int i = 0; i < count; i++) {
         if (!IsReplaced(files[i])) continue;
@@ -167,6 +179,7 @@ void PutOutputFilesInPlace(OutputFile* files, int count) {
             UndoAndEnd(files, steps, count, files[i].createMessage);
         steps[i].renamed = 1;
     }
+    UndoIfStopped(files, steps, count, &previous);
     for (int i = 0; i < count; i++)
         if (files[i].destinationFd >= 0 && !CopyIn(&files[i], steps[i]))
             UndoAndEnd(files, steps, count, files[i].writeMessage);

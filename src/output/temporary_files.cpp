@@ -90,6 +90,14 @@ void HoldExitSignals(sigset_t* previous) {
 
 void ReleaseExitSignals(const sigset_t* previous) { sigprocmask(SIG_SETMASK, previous, nullptr); }
 
+int ExitSignalPending() {
+    sigset_t pending;
+    if (sigpending(&pending) != 0) return 0;
+    for (int signalNumber : EXIT_SIGNALS)
+        if (sigismember(&pending, signalNumber) == 1) return 1;
+    return 0;
+}
+
 int CreateTemporary(char* pattern) {
     InstallHandlers();
     sigset_t previous;

@@ -41,6 +41,8 @@ void DiscardTemporary(const char* temporary);
 // sequence of steps is not cut in the middle.
 void HoldExitSignals(sigset_t* previous);
 void ReleaseExitSignals(const sigset_t* previous);
+// 1 when one of them arrived while held and waits to be delivered.
+int ExitSignalPending();
 
 // The lock of one run's files (output_lock.cpp): an advisory lock on
 // ".NAME.lock" beside the path, held until UnlockOutputSet, so that the

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -178,6 +179,29 @@ TEST(output_safety, a_set_whose_last_file_cannot_be_put_in_place_leaves_every_ol
     }
     std::error_code ignored;
     fs::remove(bound, ignored);
+    fs::remove_all(folder, ignored);
+}
+
+TEST(output_safety, a_run_stopped_while_its_files_are_put_in_place_leaves_every_older_file) {
+    // SIGTERM reaches the run as it puts out.svg, the last of its files, in
+    // place: the signal is held until the renames are done, and then what
+    // they did must be put back before the run dies of it.
+    std::string folder = MakeScratchFolder();
+    ASSERT_TRUE(WriteWholeFile(folder + "/in.phy", PhylipText(RandomAlignment(8, 60, "ACGT", 4))));
+    WriteOlderSet(folder);
+    FolderSnapshot before = TakeSnapshot(folder);
+    SystemCallStop stop;
+    stop.numbers = {SYS_rename, SYS_renameat, SYS_renameat2};
+    stop.pathArgument = 1;  // rename's new name
+    stop.path = "out.svg";
+    bool stopped = false;
+    ProgramRun run = RunHeldAtSystemCall(TARVELLO_BINARY, {"in.phy", "-oout", "-t", "-w"}, folder, RunSetup(), stop,
+                                         [](pid_t pid) { kill(pid, SIGTERM); }, &stopped);
+    ASSERT_TRUE(stopped) << "the run never put out.svg in place: " << run.stderrText;
+    EXPECT_EQ(run.status, 128 + SIGTERM) << run.stderrText;
+    for (const std::string& name : ChangedNames(before, TakeSnapshot(folder)))
+        ADD_FAILURE() << "the stopped run changed " << name;
+    std::error_code ignored;
     fs::remove_all(folder, ignored);
 }
 

@@ -23,10 +23,6 @@ std::string ErrorMessage(const std::string& stderrText) {
     return stderrText.substr(begin, stderrText.find('\n', begin) - begin);
 }
 
-bool EndsWith(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 TEST(resource_limits, a_report_past_the_file_size_limit_is_a_write_error) {
     // 300 sequences make a report of about 30 KB; standard output is a file
     // that may not pass 8 KiB.
@@ -58,6 +54,10 @@ TEST(resource_limits, a_report_past_the_file_size_limit_is_a_write_error) {
 // space at start, so no address-space limit small enough to matter lets
 // such a build start. The release build runs it.
 #ifndef TARVELLO_SANITIZER_BUILD
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 TEST(resource_limits, every_address_space_limit_ends_in_the_report_or_the_error_block) {
     const int TAXA = 1000, SITES = 5000;
     const long STEP = 256 * 1024;
