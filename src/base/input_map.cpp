@@ -7,6 +7,13 @@
 // truncation and lets the read go on; the run then ends with "cannot read
 // input file" (PrintError says so whatever message it was given, and the
 // driver checks before it uses what it read).
+//
+// Another process may also rewrite the file in place, to the same size or
+// larger: a private mapping shows the new bytes in every page not yet
+// copied, so rows in place would read them. A regular file whose size,
+// modification time or change time is no longer that of the mapping's
+// start counts as cut short too. (A device's times change with every
+// write and its size is not its length: it is checked for neither.)
 #include "base/run_state.h"
 #include "base/text_stream.h"
 
@@ -26,6 +33,17 @@ volatile sig_atomic_t inputTruncated = 0;
 // page past the new end was read (the kernel reading such a page for a
 // write fails that write, it raises no signal).
 int mappedFile = -1;
+// The mapped file as it was mapped, and whether it is a regular file.
+struct stat mappedStatus;
+int mappedIsRegular = 0;
+
+int SameTime(const struct timespec& a, const struct timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// 1 when the regular file now differs from the file that was mapped.
+int WasRewritten(const struct stat& now) {
+    return now.st_size != mappedStatus.st_size || !SameTime(now.st_mtim, mappedStatus.st_mtim) ||
+           !SameTime(now.st_ctim, mappedStatus.st_ctim);
+}
 
 void OnBusError(int signal, siginfo_t* info, void*) {
     uintptr_t address = (uintptr_t)info->si_addr;
@@ -53,7 +71,9 @@ unsigned char* MapInputFile(int fd, size_t length) {
     if (mapping == MAP_FAILED) return nullptr;
     mappingStart = (unsigned char*)mapping;
     mappingLength = length;
+    if (mappedFile >= 0) close(mappedFile);
     mappedFile = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    mappedIsRegular = mappedFile >= 0 && fstat(mappedFile, &mappedStatus) == 0 && S_ISREG(mappedStatus.st_mode);
     struct sigaction handler = {};
     handler.sa_sigaction = OnBusError;
     handler.sa_flags = SA_SIGINFO;
@@ -67,8 +87,8 @@ void ReleaseInputMapping() {
     munmap(mappingStart, mappingLength);
     mappingStart = nullptr;
     mappingLength = 0;
-    if (mappedFile >= 0) close(mappedFile);
-    mappedFile = -1;
+    // The file stays watched: rows copied from it were read while it was
+    // the file that was mapped, or the run must not go on.
 }
 
 int IsInsideInput(const void* bytes) {
@@ -80,8 +100,7 @@ int IsInsideInput(const void* bytes) {
 int InputWasTruncated() {
     if (inputTruncated) return 1;
     struct stat status;
-    if (mappedFile >= 0 && fstat(mappedFile, &status) == 0 && (unsigned long long)status.st_size < mappingLength)
-        inputTruncated = 1;
+    if (mappedIsRegular && fstat(mappedFile, &status) == 0 && WasRewritten(status)) inputTruncated = 1;
     return inputTruncated;
 }
 

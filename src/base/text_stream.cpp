@@ -67,16 +67,31 @@ void StartReading(TextStream* stream, int fd) {
 
 }  // namespace
 
-int TextAttach(TextStream* stream, int fd) {
+namespace {
+
+// The length of a file that can be mapped: a regular file's size, or the
+// length of a block device (whose size in its status is 0); else 0.
+long long MappableLength(int fd) {
     struct stat status;
-    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0 &&
-        (unsigned long long)status.st_size <= SIZE_MAX) {
-        unsigned char* mapping = MapInputFile(fd, (size_t)status.st_size);
+    if (fstat(fd, &status) != 0) return 0;
+    if (S_ISREG(status.st_mode)) return (long long)status.st_size;
+    if (!S_ISBLK(status.st_mode)) return 0;
+    off_t end = lseek(fd, 0, SEEK_END);
+    if (lseek(fd, 0, SEEK_SET) != 0) return 0;
+    return end > 0 ? (long long)end : 0;
+}
+
+}  // namespace
+
+int TextAttach(TextStream* stream, int fd) {
+    long long length = MappableLength(fd);
+    if (length > 0 && (unsigned long long)length <= SIZE_MAX) {
+        unsigned char* mapping = MapInputFile(fd, (size_t)length);
         if (mapping != nullptr) {
             StartReading(stream, fd);
             stream->keepsEverything = 0;
             stream->buffer = mapping;
-            stream->bufferCapacity = stream->length = (size_t)status.st_size;
+            stream->bufferCapacity = stream->length = (size_t)length;
             stream->isMapped = 1;
             return 0;
         }
@@ -87,7 +102,7 @@ int TextAttach(TextStream* stream, int fd) {
 int TextAttachBlocks(TextStream* stream, int fd) {
     struct stat status;
     StartReading(stream, fd);
-    stream->keepsEverything = !(fstat(fd, &status) == 0 && S_ISREG(status.st_mode));
+    stream->keepsEverything = !(fstat(fd, &status) == 0 && (S_ISREG(status.st_mode) || S_ISBLK(status.st_mode)));
     stream->buffer = (unsigned char*)malloc(TEXT_BLOCK_SIZE);
     if (stream->buffer == nullptr) return -1;
     stream->bufferCapacity = TEXT_BLOCK_SIZE;

@@ -13,8 +13,8 @@
 // Pushing back a character clears it; pushing back TEXT_EOF does nothing. A
 // failing read is not an end: it ends the run with "cannot read input file".
 //
-// A regular file is mapped and read in place: the buffer is the whole file,
-// and a rewind goes back to its first byte. Any other input (a pipe, a
+// A regular file or a block device is mapped and read in place: the buffer
+// is the whole file, and a rewind goes back to its first byte. Any other input (a pipe, a
 // FIFO, a terminal) is read in blocks, and every byte read from it is kept,
 // so that a rewind goes back to the first of them and such an input reads
 // exactly like the same bytes in a file. (A file that cannot be mapped is
@@ -45,8 +45,8 @@ struct TextStream {
 // The size of the first buffer, and of every read.
 const size_t TEXT_BLOCK_SIZE = 1 << 20;
 
-// Takes over fd (already open for reading): maps a regular file, reads any
-// other input in blocks. Returns 0, or -1 when the buffer cannot be
+// Takes over fd (already open for reading): maps a regular file or a block
+// device, reads any other input in blocks. Returns 0, or -1 when the buffer cannot be
 // obtained (then the stream holds no buffer).
 int TextAttach(TextStream* stream, int fd);
 // The block reader alone, whatever fd is: what TextAttach falls back to
@@ -124,7 +124,9 @@ int IsInsideInput(const void* bytes);
 // Unmaps the input, once no row lies in it any more.
 void ReleaseInputMapping();
 // 1 once the mapped file is found shorter than it was mapped (another
-// process truncated it): a read of a page it no longer has reads zeros.
+// process truncated it: a read of a page it no longer has reads zeros), or,
+// for a regular file, rewritten: its size, modification time or change
+// time is no longer what it was when it was mapped.
 int InputWasTruncated();
 // Ends the run with "cannot read input file" when it was; the driver asks
 // after reading, after the analysis and before the outputs are renamed
