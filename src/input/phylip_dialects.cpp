@@ -34,6 +34,46 @@ size_t StoreStrictName(SequenceRecord* alignment, int taxon, const std::string& 
 
 using NameRule = size_t (*)(SequenceRecord* alignment, int taxon, const std::string& line);
 
+// A nucleotide or ambiguity letter of either case, -, ? or . : what a
+// strict name that ends in codes would have taken from its row.
+int IsNucleotideCode(int ch) {
+    static const char codes[] = "ACGTURYSWKMBDHVN-?.";
+    for (const char* c = codes; *c != '\0'; c++)
+        if (ToUpper(ch) == *c) return 1;
+    return 0;
+}
+
+// Whether the first-word names would fit the rows to another length: in
+// a file where every strict name is a word, a blank and codes ("seq01
+// ACGT" before AAAACCCC), the codes of every name belong to its row when
+// each name gives the row the same number of them. Such a file is not
+// taken with strict names: which length is meant is a guess.
+struct FirstWordFit {
+    long long extraCodes = -1;  // the codes after the first word of the first name field
+    int fits = 1;
+};
+
+void NoteStrictNameField(FirstWordFit* fit, int taxon, const std::string& line) {
+    size_t field = line.size() < STRICT_NAME_LENGTH ? line.size() : STRICT_NAME_LENGTH;
+    size_t wordEnd = 0;
+    while (wordEnd < field && line[wordEnd] == ' ') wordEnd++;
+    while (wordEnd < field && line[wordEnd] != ' ') wordEnd++;
+    long long extra = 0;
+    for (size_t i = wordEnd; i < field; i++) {
+        if (line[i] == ' ') continue;
+        if (!IsNucleotideCode((unsigned char)line[i])) extra = -1;
+        if (extra >= 0) extra++;
+    }
+    // A first word that reaches the codes is no name followed by codes.
+    if (wordEnd == field && field == STRICT_NAME_LENGTH && line.size() > field && line[field] != ' ') extra = -1;
+    if (taxon == 0) fit->extraCodes = extra;
+    if (extra < 0 || extra != fit->extraCodes) fit->fits = 0;
+}
+
+void RefuseStrictNamesHoldingCodes(const FirstWordFit& fit) {
+    if (fit.fits && fit.extraCodes > 0) RefuseReading("every strict name ends in codes of its row");
+}
+
 // The codes of line from index from on; refuses a line with other
 // characters.
 long long LineCodes(const std::string& line, size_t from) {
@@ -60,6 +100,7 @@ SequenceRecord* ReadInterleavedRows(TextStream* in, NameRule storeName) {
     SequenceRecord* alignment = ReadHeaderLineAndAllocate(in, &line);
     RefusalGuard guard = {alignment};
     const int ntaxa = alignment->ntaxa, nsites = alignment->nsites;
+    FirstWordFit fit;
 
     long long position = 0;
     for (int block = 0; position < nsites; block++) {
@@ -67,6 +108,7 @@ SequenceRecord* ReadInterleavedRows(TextStream* in, NameRule storeName) {
         for (int t = 0; t < ntaxa; t++) {
             if (!ReadFilledLine(in, &line)) RefuseReading("the input ends before the last row");
             size_t from = block == 0 ? storeName(alignment, t, line) : 0;
+            if (block == 0 && storeName == StoreStrictName) NoteStrictNameField(&fit, t, line);
             long long codes = LineCodes(line, from);
             if (t == 0) width = codes;
             if (codes != width || width == 0 || position + width > nsites)
@@ -75,6 +117,7 @@ SequenceRecord* ReadInterleavedRows(TextStream* in, NameRule storeName) {
         }
         position += width;
     }
+    RefuseStrictNamesHoldingCodes(fit);
     RequireOnlyBlankLines(in, &line);
     guard.alignment = nullptr;
     return alignment;
@@ -87,10 +130,12 @@ SequenceRecord* ReadWrappedRows(TextStream* in, NameRule storeName) {
     SequenceRecord* alignment = ReadHeaderLineAndAllocate(in, &line);
     RefusalGuard guard = {alignment};
     const int ntaxa = alignment->ntaxa, nsites = alignment->nsites;
+    FirstWordFit fit;
 
     for (int t = 0; t < ntaxa; t++) {
         if (!ReadFilledLine(in, &line)) RefuseReading("the input ends before the last row");
         size_t from = storeName(alignment, t, line);
+        if (storeName == StoreStrictName) NoteStrictNameField(&fit, t, line);
         long long codes = LineCodes(line, from);
         if (codes == 0) RefuseReading("a name line without codes");
         long long position = 0;
@@ -104,6 +149,7 @@ SequenceRecord* ReadWrappedRows(TextStream* in, NameRule storeName) {
             codes = LineCodes(line, from);
         }
     }
+    RefuseStrictNamesHoldingCodes(fit);
     RequireOnlyBlankLines(in, &line);
     guard.alignment = nullptr;
     return alignment;
