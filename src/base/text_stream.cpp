@@ -10,6 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Makes room for another block behind the buffered bytes. A seekable file
@@ -153,9 +157,12 @@ void TextUngetChar(TextStream* stream, int ch) {
     stream->pushedBack = ch;
 }
 
-int TextReadLine(TextStream* stream, std::string* line) {
+int TextReadLine(TextStream* stream, std::string* line) { return TextReadLineWithin(stream, line, SIZE_MAX); }
+
+int TextReadLineWithin(TextStream* stream, std::string* line, size_t bound) {
     line->clear();
     for (;;) {
+        if (line->size() > bound) return -1;
         const unsigned char* bytes;
         size_t available = TextAvailable(stream, &bytes);
         if (available == 0) {
@@ -167,6 +174,9 @@ int TextReadLine(TextStream* stream, std::string* line) {
             line->push_back((char)ch);
             continue;
         }
+        // One byte past the bound is enough to tell a line that is too long.
+        size_t room = bound - line->size();
+        if (available - 1 >= room) available = room + 1;
         size_t end = 0;
         while (end < available && !IsLineEnd(bytes[end])) end++;
         line->append((const char*)bytes, end);
@@ -238,6 +248,54 @@ int StringScanInt(const char* text, int* cursor, int* value) {
     int scanned = ScanClampedInt([text, &i] { return (int)(unsigned char)text[i++]; }, [&i](int) { i--; }, value);
     if (scanned) *cursor = i;
     return scanned;
+}
+
+ByteSet::ByteSet(const char* members) : has{}, memberCount(0) {
+    for (const char* c = members; *c != '\0' && memberCount < MAX_MEMBERS; c++) {
+        has[(unsigned char)*c] = 1;
+        member[memberCount++] = (unsigned char)*c;
+    }
+}
+
+namespace {
+
+// The number of bytes at the start of bytes (at most count) that are not
+// in stops, sixteen at a time.
+size_t LengthBefore(const unsigned char* bytes, size_t count, const ByteSet& stops) {
+    size_t i = 0;
+#ifdef __SSE2__
+    __m128i members[ByteSet::MAX_MEMBERS];
+    for (int m = 0; m < stops.memberCount; m++) members[m] = _mm_set1_epi8((char)stops.member[m]);
+    for (; i + 16 <= count; i += 16) {
+        __m128i v = _mm_loadu_si128((const __m128i*)(bytes + i));
+        __m128i hits = _mm_setzero_si128();
+        for (int m = 0; m < stops.memberCount; m++) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, members[m]));
+        unsigned mask = (unsigned)_mm_movemask_epi8(hits);
+        if (mask != 0) return i + (unsigned)__builtin_ctz(mask);
+    }
+#endif
+    while (i < count && !stops.has[bytes[i]]) i++;
+    return i;
+}
+
+}  // namespace
+
+const ByteSet WHITE_SPACE(" \t\n\v\f\r");
+
+void TextSkipUntil(TextStream* stream, const ByteSet& stops) {
+    // A mapped file is passed over a few pages at a time, and they go back
+    // to the system as it goes, so a huge one takes no more memory.
+    const size_t STEP = 8 << 20;
+    for (;;) {
+        const unsigned char* bytes;
+        size_t available = TextAvailable(stream, &bytes);
+        if (available == 0) return;
+        if (available > STEP) available = STEP;
+        size_t end = LengthBefore(bytes, available, stops);
+        TextSkip(stream, end);
+        if (stream->isMapped) TextReleaseReadPages(stream);
+        if (end < available) return;
+    }
 }
 
 void TextReleaseReadPages(TextStream* stream) {

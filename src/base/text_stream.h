@@ -84,6 +84,28 @@ void TextUngetChar(TextStream* stream, int ch);
 // without a line end is a line.
 int TextReadLine(TextStream* stream, std::string* line);
 
+// The same, for a line of at most bound characters: returns -1, once more
+// than bound characters are read, and leaves the rest of the line unread.
+int TextReadLineWithin(TextStream* stream, std::string* line, size_t bound);
+
+// A set of byte values, for TextSkipUntil.
+struct ByteSet {
+    static const int MAX_MEMBERS = 8;
+    unsigned char has[256];
+    unsigned char member[MAX_MEMBERS];
+    int memberCount;
+    explicit ByteSet(const char* members);  // at most MAX_MEMBERS of them
+};
+// Blank, tab, LF, VT, FF, CR.
+extern const ByteSet WHITE_SPACE;
+
+// Passes over the bytes up to the first one in stops, which is left to be
+// read (or to the end of the input), as many reads of TextGetChar would
+// but fast, and with the pages passed over in a mapped file given back as
+// it goes: for the rest of a word or a line that is not kept, however
+// long it is. A pending pushed-back character stops it at once.
+void TextSkipUntil(TextStream* stream, const ByteSet& stops);
+
 // Reads the start of a line: at most bound - 1 characters into buffer,
 // ended with a NUL. Reading stops after a line end, which is consumed but
 // not stored, or once bound - 1 characters are stored: the rest of a

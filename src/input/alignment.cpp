@@ -248,6 +248,13 @@ int StorePlainCodes(TextStream* in, SequenceRecord* alignment, int taxon, int po
     return position;
 }
 
+namespace {
+
+// What the rest of a line that is not stored is passed over to.
+const ByteSet LINE_END_OR_BRACKET("\n\r[]");
+
+}  // namespace
+
 int ReadUpperCaseLineTrackingComments(TextStream* in, char* buffer, int size) {
     int stored = 0;
     int inComment = 0;
@@ -256,10 +263,19 @@ int ReadUpperCaseLineTrackingComments(TextStream* in, char* buffer, int size) {
         if (ch == TEXT_EOF || IsLineEnd(ch)) break;
         if (ch == '[') inComment = 1;
         else if (ch == ']') inComment = 0;
-        if (stored < size - 1) buffer[stored++] = (char)ToUpper(ch);
+        if (stored < size - 1)
+            buffer[stored++] = (char)ToUpper(ch);
+        else
+            TextSkipUntil(in, LINE_END_OR_BRACKET);
     }
     buffer[stored] = '\0';
     return inComment;
+}
+
+void RewindToSecondLine(TextStream* in) {
+    char line[FIRST_LINE_SIZE];
+    TextRewind(in);
+    ReadUpperCaseLineTrackingComments(in, line, FIRST_LINE_SIZE);
 }
 
 SequenceRecord* ReadAlignment(TextStream* in) {

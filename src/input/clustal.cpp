@@ -66,7 +66,7 @@ void EndBlock(const ClustalShape* shape, int blocks, size_t rows) {
 // each sequence, and stores them when alignment is not null.
 void ReadClustalBlocks(TextStream* in, SequenceRecord* alignment, ClustalShape* shape) {
     std::string line;
-    if (!TextReadLine(in, &line)) RefuseReading("no CLUSTAL line");
+    if (!ReadBoundedLine(in, &line)) RefuseReading("no CLUSTAL line");
     DropByteOrderMark(&line);
     if (!BeginsWithClustal(line)) RefuseReading("no CLUSTAL line");
 
@@ -77,7 +77,7 @@ void ReadClustalBlocks(TextStream* in, SequenceRecord* alignment, ClustalShape* 
     size_t row = 0;
     int inBlock = 0;
     for (;;) {
-        int more = TextReadLine(in, &line);
+        int more = ReadBoundedLine(in, &line);
         if (!more || IsBlankText(line.data(), line.size())) {
             if (inBlock) EndBlock(shape, blocks, row);
             inBlock = 0;

@@ -48,8 +48,14 @@ size_t RowCodeRunLength(const unsigned char* bytes, size_t count) {
     return i;
 }
 
+int ReadBoundedLine(TextStream* in, std::string* line) {
+    int read = TextReadLineWithin(in, line, MAX_READING_LINE);
+    if (read < 0) RefuseReading("a line longer than any row");
+    return read;
+}
+
 int ReadFilledLine(TextStream* in, std::string* line) {
-    while (TextReadLine(in, line))
+    while (ReadBoundedLine(in, line))
         if (!IsBlankText(line->data(), line->size())) return 1;
     return 0;
 }

@@ -63,7 +63,33 @@ void RefuseReading(const char* message) { throw ReadingRefused{message, 0}; }
 
 void RefuseFinally(const char* message) { throw ReadingRefused{message, 1}; }
 
+namespace {
+
+// Ends the header memo however the readings end.
+struct HeaderMemoScope {
+    HeaderMemoScope() { StartNexusHeaderMemo(); }
+    ~HeaderMemoScope() { EndNexusHeaderMemo(); }
+};
+
+// A matrix its FORMAT says is interleaved is read so first: read row by
+// row, its later blocks' names or codes would be taken for codes of the
+// first rows.
+const std::vector<ReadingFunction> interleavedReadings = {
+    ReadNexusInterleavedNamedRows,
+    ReadNexusInterleavedFirstBlockNames,
+};
+
+}  // namespace
+
 SequenceRecord* ReadAnyDialect(TextStream* in, int isNexus) {
+    HeaderMemoScope memo;
+    if (isNexus && NexusDeclaresInterleave(in)) {
+        std::string ignored;
+        SequenceRecord* alignment = TryReadings(in, interleavedReadings, &ignored);
+        if (alignment != nullptr) return alignment;
+        // Back to the line after the first, where ReadNexus starts.
+        RewindToSecondLine(in);
+    }
     std::string refusal;
     try {
         return isNexus ? ReadNexus(in) : ReadPhylip(in);

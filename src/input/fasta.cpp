@@ -114,7 +114,7 @@ void ReadFastaRecords(TextStream* in, SequenceRecord* alignment, int ntaxa, int 
     int ch = TEXT_EOF;
     do {
         long long record = shape->records++;
-        TextReadLine(in, &header);
+        ReadBoundedLine(in, &header);
         if (alignment != nullptr) {
             if (record >= ntaxa) RefuseReading("a FASTA record has been added since the records were counted");
             StoreFirstWordName(alignment, (int)record, header);
@@ -171,7 +171,7 @@ long long NextLineLength(TextStream* in) {
 SequenceRecord* ReadOneLineRecords(TextStream* in) {
     if (!ReachesFirstRecord(in)) return nullptr;
     std::string header;
-    TextReadLine(in, &header);
+    ReadBoundedLine(in, &header);
     long long nsites = NextLineLength(in);
     if (nsites <= 0 || nsites > MAX_SITES) return nullptr;
 

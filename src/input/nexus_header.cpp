@@ -28,6 +28,12 @@ struct NexusCounts {
 
 [[noreturn]] void EndBeforeMatrix() { RefuseReading(END_BEFORE_MATRIX); }
 
+const ByteSet WORD_END(" \t\n\v\f\r[;");
+const ByteSet COMMENT_END("]");
+// What the DIMENSIONS statement's scan looks for, comments included.
+const ByteSet COUNT_LETTER(";xXrR[");
+const ByteSet DIGIT("0123456789[");
+
 // Follows the header's words to keep the FORMAT statement of the block
 // that holds the matrix: a BEGIN starts another block.
 struct FormatTracker {
@@ -90,7 +96,10 @@ int ReadUpperCaseHeaderWord(TextStream* in, char* buffer, int statements) {
             ended = 1;
             break;
         }
-        if (stored < WORD_SIZE - 1) buffer[stored++] = (char)ToUpper(ch);
+        if (stored < WORD_SIZE - 1)
+            buffer[stored++] = (char)ToUpper(ch);
+        else
+            TextSkipUntil(in, WORD_END);
     }
     buffer[stored] = '\0';
     return ended;
@@ -103,14 +112,19 @@ void ScanDimensions(TextStream* in, NexusCounts* counts) {
     if (ch == TEXT_EOF) EndBeforeMatrix();
     if (ch == ';') return;
     for (;;) {
+        TextSkipUntil(in, COUNT_LETTER);
         ch = GetCharSkippingComments(in);
         if (ch == TEXT_EOF) EndBeforeMatrix();
         if (ch == ';') return;
         ch = ToUpper(ch);
         if (ch != 'X' && ch != 'R') continue;
         // The search for the number's first digit does not stop at a ;.
+        TextSkipUntil(in, DIGIT);
         int digit = GetCharSkippingComments(in);
-        while (digit != TEXT_EOF && !IsDigit(digit)) digit = GetCharSkippingComments(in);
+        while (digit != TEXT_EOF && !IsDigit(digit)) {
+            TextSkipUntil(in, DIGIT);
+            digit = GetCharSkippingComments(in);
+        }
         if (digit == TEXT_EOF) EndBeforeMatrix();
         TextUngetChar(in, digit);
         int value = 0;
@@ -162,6 +176,74 @@ void ReadNexusStatements(TextStream* in, NexusCounts* counts, FormatTracker* for
     }
 }
 
+// A header as the first reading of a file read it, for the others: a huge
+// header is read once, however many readings are tried. One for each way
+// of reading it (from the second line, or statement by statement).
+struct HeaderMemo {
+    int known;       // the header below was read
+    size_t start;    // where its reading began
+    size_t matrix;   // the first byte after MATRIX
+    NexusCounts counts;
+    FormatTracker format;
+    std::vector<NexusLabel> labels;
+    int refused;     // the header refused the reading, with this message
+    std::string refusal;
+};
+
+int memoActive = 0;  // while the dispatcher tries its readings
+HeaderMemo memos[2];
+
+// Only a stream that holds every byte from its start can go back to a
+// place it has read by moving its position.
+int CanReturn(const TextStream* in) {
+    return in->bufferOffset == 0 && (in->isMapped || in->keepsEverything) && in->pushedBack == TEXT_EOF;
+}
+
+void ReturnTo(TextStream* in, size_t position) {
+    in->position = position;
+    in->pushedBack = TEXT_EOF;
+    in->atEnd = 0;
+}
+
+// Reads the header from where the stream stands, by statements or from the
+// second line, once while the memo is active; a header already read is
+// passed over to its matrix.
+void ReadHeaderOnce(TextStream* in, int statements, NexusCounts* counts, FormatTracker* format,
+                    std::vector<NexusLabel>* labels) {
+    HeaderMemo* memo = &memos[statements];
+    auto read = [&] {
+        if (statements)
+            ReadNexusStatements(in, counts, format, labels);
+        else
+            ReadNexusHeader(in, counts, format);
+    };
+    if (memo->known && CanReturn(in) && in->position == memo->start) {
+        if (memo->refused) RefuseReading(memo->refusal.c_str());
+        ReturnTo(in, memo->matrix);
+        *counts = memo->counts;
+        *format = memo->format;
+        *labels = memo->labels;
+        return;
+    }
+    if (!memoActive || !CanReturn(in)) {
+        read();
+        return;
+    }
+    memo->start = in->position;
+    try {
+        read();
+    } catch (const ReadingRefused& refused) {
+        memo->known = memo->refused = 1;
+        memo->refusal = refused.message;
+        throw;
+    }
+    memo->known = 1;
+    memo->matrix = in->position;
+    memo->counts = *counts;
+    memo->format = *format;
+    memo->labels = *labels;
+}
+
 // The alignment the counts call for, with the codes its FORMAT declares;
 // format receives the rest of what that statement says.
 SequenceRecord* AllocateForHeader(const NexusCounts& counts, const FormatTracker& tracker, NexusFormat* format) {
@@ -178,7 +260,10 @@ SequenceRecord* AllocateForHeader(const NexusCounts& counts, const FormatTracker
 
 void SkipComment(TextStream* in) {
     int ch = TextGetChar(in);
-    while (ch != TEXT_EOF && ch != ']') ch = TextGetChar(in);
+    while (ch != TEXT_EOF && ch != ']') {
+        TextSkipUntil(in, COMMENT_END);
+        ch = TextGetChar(in);
+    }
 }
 
 int GetCharSkippingComments(TextStream* in) {
@@ -190,10 +275,41 @@ int GetCharSkippingComments(TextStream* in) {
     return ch;
 }
 
+void StartNexusHeaderMemo() {
+    EndNexusHeaderMemo();
+    memoActive = 1;
+}
+
+void EndNexusHeaderMemo() {
+    memoActive = 0;
+    for (HeaderMemo& memo : memos) memo = HeaderMemo{};
+}
+
+int NexusDeclaresInterleave(TextStream* in) {
+    NexusCounts counts = {0, 0, 0, 0};
+    FormatTracker tracker = {std::string(), 0};
+    std::vector<NexusLabel> labels;
+    size_t start = in->position;
+    int canReturn = CanReturn(in);
+    NexusFormat format;
+    try {
+        ReadHeaderOnce(in, 0, &counts, &tracker, &labels);
+        ReadNexusFormat(tracker.statement, &format);
+    } catch (const ReadingRefused&) {
+        format.interleaved = 0;
+    }
+    if (canReturn)
+        ReturnTo(in, start);
+    else
+        RewindToSecondLine(in);
+    return format.interleaved;
+}
+
 SequenceRecord* ReadNexusHeaderAndAllocate(TextStream* in) {
     NexusCounts counts = {0, 0, 0, 0};
     FormatTracker tracker = {std::string(), 0};
-    ReadNexusHeader(in, &counts, &tracker);
+    std::vector<NexusLabel> labels;
+    ReadHeaderOnce(in, 0, &counts, &tracker, &labels);
     NexusFormat format;
     return AllocateForHeader(counts, tracker, &format);
 }
@@ -203,7 +319,7 @@ SequenceRecord* ReadNexusStatementsAndAllocate(TextStream* in, NexusMatrixLayout
     FormatTracker tracker = {std::string(), 0};
     std::vector<NexusLabel> labels;
     TextRewind(in);
-    ReadNexusStatements(in, &counts, &tracker, &labels);
+    ReadHeaderOnce(in, 1, &counts, &tracker, &labels);
     NexusFormat format;
     SequenceRecord* alignment = AllocateForHeader(counts, tracker, &format);
     if (layout != nullptr) {

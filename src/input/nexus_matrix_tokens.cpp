@@ -12,7 +12,9 @@ void StoreNameCharacter(SequenceRecord* record, int* stored, int ch) {
 }
 
 void AddToValue(std::string* value, int ch) {
-    if (value != nullptr) value->push_back((char)ch);
+    if (value == nullptr) return;
+    if (value->size() >= MAX_READING_LINE) RefuseReading("a name longer than any line of an alignment");
+    value->push_back((char)ch);
 }
 
 // Reads the rest of a quoted name, the opening ' already taken. Inside the

@@ -67,6 +67,17 @@ struct NexusFormat {
 // INTERLEAVE; the others are passed over.
 void ReadNexusFormat(const std::string& statement, NexusFormat* format);
 
+// While the dispatcher tries its readings of one file, the header is read
+// once: the readings after the first pass over it to the matrix.
+void StartNexusHeaderMemo();
+void EndNexusHeaderMemo();
+
+// 1 when a FORMAT statement of the header, read from where the stream
+// stands (the line after the first), says INTERLEAVE, INTERLEAVE=YES or
+// the like, not INTERLEAVE=NO; 0 also for a header that refuses the
+// reading. The stream is left where it stood.
+int NexusDeclaresInterleave(TextStream* in);
+
 // Reads up to and including the next ]; an unclosed comment runs to the end.
 void SkipComment(TextStream* in);
 

@@ -184,7 +184,7 @@ SequenceRecord* ReadPamlStyle(TextStream* in) {
         ReadInterleavedBlocks(in, alignment, &line);
     else
         ReadSequentialRows(in, alignment, &line);
-    if (TextReadLine(in, &line) && !IsBlankText(line.data(), line.size()))
+    if (ReadBoundedLine(in, &line) && !IsBlankText(line.data(), line.size()))
         RefuseReading("text right after the last row");
     guard.alignment = nullptr;
     return alignment;

@@ -69,7 +69,8 @@ int ScanName(TextStream* in, char* name) {
     if (ch == TEXT_EOF) return 0;
     int stored = 0;
     while (ch != TEXT_EOF && !IsWhiteSpace(ch)) {
-        AddNameCharacter(name, &stored, ch);
+        // Past the cut the rest of the word is passed over at once.
+        if (!AddNameCharacter(name, &stored, ch)) TextSkipUntil(in, WHITE_SPACE);
         ch = TextGetChar(in);
     }
     TextUngetChar(in, ch);
@@ -78,7 +79,7 @@ int ScanName(TextStream* in, char* name) {
 }
 
 size_t ReadPhylipHeaderLine(TextStream* in, std::string* line, int* ntaxa, int* nsites) {
-    TextReadLine(in, line);
+    ReadBoundedLine(in, line);
     std::string counted = line->substr(0, PHYLIP_HEADER_CHARACTERS);
     return (size_t)CheckPhylipCounts(counted.c_str(), ntaxa, nsites);
 }

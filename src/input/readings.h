@@ -71,6 +71,11 @@ const int FIRST_LINE_SIZE = 50;
 // Returns 1 when the line leaves a [ comment open, else 0 (alignment.cpp).
 int ReadUpperCaseLineTrackingComments(TextStream* in, char* buffer, int size);
 
+// Goes back to the start of the input and reads its first line as
+// ReadAlignment reads it: the stream then stands where today's readers of
+// PHYLIP and NEXUS begin (alignment.cpp).
+void RewindToSecondLine(TextStream* in);
+
 // The name of a PHYLIP row (phylip.cpp): the next word, after white space,
 // which is pushed back after it; the name keeps what the name rule keeps
 // (input.h), and a NUL. Returns 1, or 0 when the input ended before the
@@ -106,6 +111,16 @@ DeclaredCodes* DeclareCodes(const std::string& dataType, int standardSymbols, in
 
 // The PHYLIP reader's refusal of a first line without the two counts.
 extern const char* const NOT_PHYLIP;
+
+// The longest line (or NEXUS name) a reading copies: far more than any row
+// or name of an alignment within the limits, and it bounds the memory a
+// huge file that is no alignment takes. (Rows used where they lie in the
+// mapped input are not copied.)
+const size_t MAX_READING_LINE = 1 << 20;
+
+// Reads one line like TextReadLine; a line longer than MAX_READING_LINE
+// refuses the reading (dialect_rows.cpp).
+int ReadBoundedLine(TextStream* in, std::string* line);
 
 // The first line of a PHYLIP file, read whole, and its counts as the
 // PHYLIP reader takes them (phylip.cpp): for the readings of the other
