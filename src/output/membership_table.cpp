@@ -5,6 +5,8 @@
 #include "output/output.h"
 #include "base/run_state.h"
 
+#include <cstring>
+
 namespace {
 
 void WriteTableRow(FILE* file, int h, int frequency, int sequence, int isRepresentative) {
@@ -23,7 +25,16 @@ void WriteTableRow(FILE* file, int h, int frequency, int sequence, int isReprese
 }  // namespace
 
 void WriteTableCell(FILE* file, const char* text) {
-    for (const char* c = text; *c != '\0'; c++) fputc(*c == '\t' || *c == '\n' || *c == '\r' ? ' ' : *c, file);
+    // A cell that holds a double quote is quoted as RFC 4180 quotes a
+    // field, each quote doubled, so that R's read.delim and pandas read
+    // every row whole.
+    int quoted = strchr(text, '"') != nullptr;
+    if (quoted) fputc('"', file);
+    for (const char* c = text; *c != '\0'; c++) {
+        if (*c == '"') fputc('"', file);
+        fputc(*c == '\t' || *c == '\n' || *c == '\r' ? ' ' : *c, file);
+    }
+    if (quoted) fputc('"', file);
 }
 
 void WriteMembershipTable(FILE* file) {

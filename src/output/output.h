@@ -50,7 +50,9 @@ void WriteHaplotypesFasta(FILE* file);
 void WriteMembershipTable(FILE* file);
 
 // Writes text as one cell of a tab-separated table: a tab or a line end
-// inside it would break the row, so it becomes a blank.
+// inside it would break the row, so it becomes a blank; a cell that holds
+// a double quote goes in double quotes, each of its quotes doubled, as
+// RFC 4180 quotes a field.
 void WriteTableCell(FILE* file, const char* text);
 
 // The groups table (groups_table.cpp), with groups: a header of haplotype,
