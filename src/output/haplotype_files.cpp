@@ -5,6 +5,7 @@
 #include "output/output.h"
 #include "base/run_state.h"
 
+#include <cstring>
 #include <sys/uio.h>
 #include <vector>
 
@@ -48,6 +49,34 @@ void WriteRepresentativeRows(FILE* file, int (*formatField)(char* field, int t))
     WriteStraight(file, pieces.data(), (int)pieces.size());
 }
 
+namespace {
+
+// The NEXUS name field: the name cut at 20 characters, as ever; but a name
+// that holds a blank or a tab (only the readings of other layouts make
+// them) is quoted as NEXUS quotes it, each ' inside doubled, and cut inside
+// its quotes, so that the file reads back.
+int NexusNameField(char* field, int t) {
+    const SequenceRecord* record = &run.alignment[t];
+    if (strpbrk(record->name, " \t") == nullptr) return snprintf(field, FIELD_SIZE, "%-20.20s ", record->name);
+    const int WIDTH = 20;
+    char plain[NAME_SIZE];
+    PlainName(record, plain);
+    char quoted[WIDTH + 1];
+    int length = 0;
+    quoted[length++] = '\'';
+    for (const char* c = plain; *c != '\0'; c++) {
+        int room = *c == '\'' ? 2 : 1;
+        if (length + room > WIDTH - 1) break;
+        quoted[length++] = *c;
+        if (*c == '\'') quoted[length++] = '\'';
+    }
+    quoted[length++] = '\'';
+    quoted[length] = '\0';
+    return snprintf(field, FIELD_SIZE, "%-20s ", quoted);
+}
+
+}  // namespace
+
 void WriteHaplotypesPhylip(FILE* file) {
     fprintf(file, "%d %d\n", run.numHaplotypes, CharacterCount());
     WriteRepresentativeRows(file, [](char* field, int t) { return snprintf(field, FIELD_SIZE, "%-10.10s", run.alignment[t].name); });
@@ -58,7 +87,7 @@ void WriteHaplotypesNexus(FILE* file) {
     fprintf(file, "[!Data file imported from %s %s ]\n", PROGRAM_NAME, NEXUS_COMMENT_VERSION);
     fprintf(file, "\nBEGIN DATA;\n\tDIMENSIONS NTAX=%d NCHAR=%d;\n\tFORMAT MISSING=? GAP=- DATATYPE=DNA;\n\tMATRIX\n",
             run.numHaplotypes, CharacterCount());
-    WriteRepresentativeRows(file, [](char* field, int t) { return snprintf(field, FIELD_SIZE, "%-20.20s ", run.alignment[t].name); });
+    WriteRepresentativeRows(file, NexusNameField);
     fprintf(file, "\t;\nEND;\n\n");
 }
 
