@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <map>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -116,5 +117,95 @@ TEST(resource_limits, every_address_space_limit_ends_in_the_report_or_the_error_
     fs::remove_all(folder, ignored);
 }
 #endif
+
+// A file of size bytes that begins with text, the rest a hole.
+bool WriteSparseFile(const std::string& path, const std::string& text, long long size) {
+    return WriteWholeFile(path, text) && truncate(path.c_str(), (off_t)size) == 0;
+}
+
+TEST(resource_limits, a_huge_file_that_is_no_alignment_gets_the_readings_refusal) {
+    // Half a gigabyte of zeros after the first line or the start of a NEXUS
+    // header: no reading may copy it whole (a line is never copied past
+    // 1 MiB), so in an address space far smaller than the file the run ends
+    // with the reading's own refusal, not an allocation failure.
+    struct HugeCase {
+        const char* name;
+        const char* text;
+        const char* message;
+    };
+    const HugeCase cases[] = {
+        {"huge.phy", "2 8\n", "there seems to be less taxa than expected"},
+        {"huge.nex", "#NEXUS\nbegin data;\n", "unexpected end of file before MATRIX"},
+        {"zeros.phy", "", "input file seems empty"},
+    };
+    std::string folder = MakeScratchFolder();
+    for (const HugeCase& huge : cases) {
+        SCOPED_TRACE(huge.name);
+        ASSERT_TRUE(WriteSparseFile(folder + "/" + huge.name, huge.text, 512LL << 20));
+        std::vector<long> limits = {0};
+#ifndef TARVELLO_SANITIZER_BUILD
+        limits.push_back(256L << 20);
+#endif
+        for (long limit : limits) {
+            SCOPED_TRACE("address space " + std::to_string(limit >> 20) + " MiB (0: unlimited)");
+            RunSetup setup;
+            setup.addressSpaceLimit = limit;
+            ProgramRun run = RunProgram(TARVELLO_BINARY, {huge.name}, folder, setup);
+            EXPECT_EQ(run.status, 1) << run.failure;
+            EXPECT_EQ(ErrorMessage(run.stderrText), huge.message);
+        }
+        fs::remove(folder + "/" + huge.name);
+    }
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+
+// A loop device over a file, detached when it goes.
+struct LoopDevice {
+    std::string path;
+    ~LoopDevice() {
+        if (!path.empty()) RunProgram("/sbin/losetup", {"-d", path}, "/", RunSetup());
+    }
+};
+
+TEST(resource_limits, a_block_device_reads_like_the_file_it_holds) {
+    // A device is mapped like a regular file: it reads as the same bytes in
+    // a file, and a refused one is not held whole in memory either.
+    std::string folder = MakeScratchFolder();
+    std::string alignment = PhylipText(RandomAlignment(20, 300, "ACGT-?", 5));
+    ASSERT_TRUE(WriteSparseFile(folder + "/rows.img", alignment, 1 << 20));
+    ASSERT_TRUE(WriteSparseFile(folder + "/huge.img", "2 8\n", 128 << 20));
+    LoopDevice rows, huge;
+    for (LoopDevice* device : {&rows, &huge}) {
+        ProgramRun attach = RunProgram("/sbin/losetup", {"-f", "--show", device == &rows ? "rows.img" : "huge.img"},
+                                       folder, RunSetup());
+        if (attach.status != 0) GTEST_SKIP() << "no loop device can be set up here: " << attach.stderrText;
+        device->path = attach.stdoutText.substr(0, attach.stdoutText.find('\n'));
+    }
+    // The same name in two folders: the file itself, and a link to the
+    // device that holds it.
+    std::string deviceFolder = MakeScratchFolder();
+    fs::copy_file(folder + "/rows.img", folder + "/rows.phy");
+    fs::create_symlink(rows.path, deviceFolder + "/rows.phy");
+    ProgramRun fromFile = RunProgram(TARVELLO_BINARY, {"rows.phy", "-p"}, folder, RunSetup());
+    ASSERT_EQ(fromFile.status, 0) << fromFile.stderrText;
+    ProgramRun fromDevice = RunProgram(TARVELLO_BINARY, {"rows.phy", "-p"}, deviceFolder, RunSetup());
+    EXPECT_EQ(fromDevice.status, 0) << fromDevice.stderrText;
+    EXPECT_EQ(MaskReport(fromDevice.stdoutText), MaskReport(fromFile.stdoutText));
+    EXPECT_EQ(MaskDiagnostics(fromDevice.stderrText), MaskDiagnostics(fromFile.stderrText));
+    EXPECT_TRUE(ReadWholeFile(deviceFolder + "/rows.phy.haps") == ReadWholeFile(folder + "/rows.phy.haps"))
+        << "the haplotype files differ";
+
+    RunSetup limited;
+#ifndef TARVELLO_SANITIZER_BUILD
+    limited.addressSpaceLimit = 96L << 20;
+#endif
+    ProgramRun refused = RunProgram(TARVELLO_BINARY, {huge.path}, folder, limited);
+    EXPECT_EQ(refused.status, 1) << refused.failure;
+    EXPECT_EQ(ErrorMessage(refused.stderrText), "there seems to be less taxa than expected");
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    fs::remove_all(deviceFolder, ignored);
+}
 
 }  // namespace

@@ -40,6 +40,47 @@ std::string ReadingsThatTakeIt(const std::string& input) {
     return verdict;
 }
 
+TEST(NexusDialects, FormatSaysInterleaveInEveryWayItIsWritten) {
+    struct InterleaveCase {
+        const char* format;
+        int declares;
+    };
+    const std::vector<InterleaveCase> cases = {
+        {"format interleave;", 1},
+        {"FORMAT DATATYPE=DNA INTERLEAVE;", 1},
+        {"format interleave datatype=dna;", 1},
+        {"format interleave=yes;", 1},
+        {"format interleave = yes gap=-;", 1},
+        {"format interleave= yes;", 1},
+        {"format datatype=dna [interleaved rows] interleave\n;", 1},
+        {"format interleave=no;", 0},
+        {"format interleave = NO;", 0},
+        {"format interleave=false;", 0},
+        {"format datatype=dna;", 0},
+        {"[format interleave;]", 0},
+        {"format datatype=dna; begin interleave;", 0},
+        {"", 0},
+    };
+    for (const InterleaveCase& c : cases) {
+        SCOPED_TRACE(c.format);
+        for (int memo = 0; memo < 2; memo++) {
+            TextStream stream;
+            AttachBytes(&stream, std::string("#NEXUS\nbegin data;\ndimensions ntax=1 nchar=2;\n") + c.format +
+                                     "\nmatrix\na AC\n;\nend;\n");
+            char firstLine[NAME_SIZE];
+            ReadUpperCaseLineTrackingComments(&stream, firstLine, NAME_SIZE);
+            if (memo) StartNexusHeaderMemo();
+            EXPECT_EQ(NexusDeclaresInterleave(&stream), c.declares);
+            // The stream stands where it stood, and reads the header again.
+            SequenceRecord* alignment = ReadNexus(&stream);
+            EXPECT_EQ(std::string(alignment[0].site, 2), "AC");
+            FreeAlignment(alignment);
+            EndNexusHeaderMemo();
+            TextClose(&stream);
+        }
+    }
+}
+
 struct VerdictCase {
     const char* label;
     std::string input;

@@ -179,6 +179,67 @@ TEST(TextStream, ReadLineReadsTheWholeLine) {
     }
 }
 
+TEST(TextStream, ABoundedLineStopsOneCharacterPastItsBound) {
+    // At the bound a line reads whole; one character more and the read
+    // gives -1 with the rest of the line left, whatever blocks it spans.
+    const size_t BOUND = 2 * TEXT_BLOCK_SIZE + 5;
+    struct BoundCase {
+        const char* label;
+        std::string input;
+        int result;
+        size_t lineLength;
+        size_t restLength;
+    };
+    const std::vector<BoundCase> cases = {
+        {"as long as the bound", std::string(BOUND, 'A') + "\nz", 1, BOUND, 1},
+        {"one past the bound", std::string(BOUND + 1, 'A') + "\nz", -1, BOUND + 1, 2},
+        {"far past the bound", std::string(3 * BOUND, 'A'), -1, BOUND + 1, 2 * BOUND - 1},
+        {"a last line at the bound", std::string(BOUND, 'A'), 1, BOUND, 0},
+    };
+    for (InputKind kind : INPUT_KINDS) {
+        for (const BoundCase& c : cases) {
+            SCOPED_TRACE(std::string(InputKindName(kind)) + ": " + c.label);
+            TextStream stream;
+            AttachBytesAs(kind, &stream, c.input);
+            std::string line;
+            EXPECT_EQ(TextReadLineWithin(&stream, &line, BOUND), c.result);
+            EXPECT_EQ(line.size(), c.lineLength);
+            EXPECT_EQ(ReadToEnd(&stream).size(), c.restLength);
+            TextClose(&stream);
+        }
+    }
+}
+
+TEST(TextStream, SkipUntilStopsAtTheFirstStopByte) {
+    // The skip passes over blocks and mapped steps alike and leaves the
+    // stop byte to be read; with no stop byte it runs to the end.
+    const ByteSet stops("]\n");
+    struct SkipCase {
+        const char* label;
+        std::string input;
+        std::string rest;
+    };
+    const std::vector<SkipCase> cases = {
+        {"a stop at once", "]x", "]x"},
+        {"a stop after zeros", std::string(5, '\0') + "\nrest", "\nrest"},
+        {"a stop three blocks on", std::string(3 * TEXT_BLOCK_SIZE + 7, '\0') + "]" + "tail", "]tail"},
+        {"a stop past the mapped step", std::string((9 << 20) + 3, 'q') + "\n", "\n"},
+        {"no stop", std::string(TEXT_BLOCK_SIZE + 1, 'x'), ""},
+    };
+    for (InputKind kind : INPUT_KINDS) {
+        for (const SkipCase& c : cases) {
+            SCOPED_TRACE(std::string(InputKindName(kind)) + ": " + c.label);
+            TextStream stream;
+            AttachBytesAs(kind, &stream, c.input);
+            TextSkipUntil(&stream, stops);
+            EXPECT_TRUE(ReadToEnd(&stream) == c.rest);
+            TextRewind(&stream);
+            EXPECT_TRUE(ReadToEnd(&stream) == c.input) << "the input reads again whole after a rewind";
+            TextClose(&stream);
+        }
+    }
+}
+
 TEST(TextStream, ReadLineTakesAPushedBackCharacterFirst) {
     TextStream stream;
     AttachBytes(&stream, "bc\nd");
