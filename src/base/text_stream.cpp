@@ -282,19 +282,21 @@ size_t LengthBefore(const unsigned char* bytes, size_t count, const ByteSet& sto
 
 const ByteSet WHITE_SPACE(" \t\n\v\f\r");
 
-void TextSkipUntil(TextStream* stream, const ByteSet& stops) {
+long long TextSkipUntil(TextStream* stream, const ByteSet& stops) {
     // A mapped file is passed over a few pages at a time, and they go back
     // to the system as it goes, so a huge one takes no more memory.
     const size_t STEP = 8 << 20;
+    long long skipped = 0;
     for (;;) {
         const unsigned char* bytes;
         size_t available = TextAvailable(stream, &bytes);
-        if (available == 0) return;
+        if (available == 0) return skipped;
         if (available > STEP) available = STEP;
         size_t end = LengthBefore(bytes, available, stops);
         TextSkip(stream, end);
+        skipped += (long long)end;
         if (stream->isMapped) TextReleaseReadPages(stream);
-        if (end < available) return;
+        if (end < available) return skipped;
     }
 }
 

@@ -90,21 +90,22 @@ int TextReadLineWithin(TextStream* stream, std::string* line, size_t bound);
 
 // A set of byte values, for TextSkipUntil.
 struct ByteSet {
-    static const int MAX_MEMBERS = 8;
+    static const int MAX_MEMBERS = 12;
     unsigned char has[256];
     unsigned char member[MAX_MEMBERS];
     int memberCount;
     explicit ByteSet(const char* members);  // at most MAX_MEMBERS of them
 };
-// Blank, tab, LF, VT, FF, CR.
+// Blank, tab, LF, VT, FF, CR: IsWhiteSpace, which is a blank or a line end.
 extern const ByteSet WHITE_SPACE;
 
 // Passes over the bytes up to the first one in stops, which is left to be
 // read (or to the end of the input), as many reads of TextGetChar would
 // but fast, and with the pages passed over in a mapped file given back as
 // it goes: for the rest of a word or a line that is not kept, however
-// long it is. A pending pushed-back character stops it at once.
-void TextSkipUntil(TextStream* stream, const ByteSet& stops);
+// long it is. A pending pushed-back character stops it at once. Returns
+// the number of bytes passed over.
+long long TextSkipUntil(TextStream* stream, const ByteSet& stops);
 
 // Reads the start of a line: at most bound - 1 characters into buffer,
 // ended with a NUL. Reading stops after a line end, which is consumed but

@@ -38,15 +38,19 @@ struct FastaShape {
     long long unequalLength;
 };
 
-// Passes over a run of codes without storing them; returns its length.
+// Passes over a run of codes without storing them; returns its length. A
+// mapped file is passed a few pages at a time, given back as it goes.
 long long SkipCodeRun(TextStream* in) {
+    const size_t STEP = 8 << 20;
     long long skipped = 0;
     for (;;) {
         const unsigned char* bytes;
         size_t available = TextAvailable(in, &bytes);
+        if (available > STEP) available = STEP;
         size_t run = RowCodeRunLength(bytes, available);
         TextSkip(in, run);
         skipped += (long long)run;
+        TextReleaseReadPages(in);
         if (run < available || available == 0) return skipped;
     }
 }
@@ -160,6 +164,9 @@ void ReadFastaRecords(TextStream* in, SequenceRecord* alignment, int ntaxa, int 
 long long NextLineLength(TextStream* in) {
     const unsigned char* bytes;
     size_t available = TextAvailable(in, &bytes);
+    // A longer line is no row within the limits: it is not looked at whole.
+    const size_t LONGEST = (size_t)MAX_SITES + 2;
+    if (available > LONGEST) available = LONGEST;
     const void* end = memchr(bytes, '\n', available);
     size_t length = end != nullptr ? (size_t)((const unsigned char*)end - bytes) : available;
     if (length > 0 && bytes[length - 1] == '\r') length--;

@@ -10,6 +10,10 @@
 
 namespace {
 
+// What ends the part of a long name that is dropped, or may change whether
+// it is a quoted word.
+const ByteSet NAME_WORD_END(" \t\n\v\f\r['");
+
 // Reads the rows of the matrix; returns the character after the last code.
 int ReadMatrixRows(TextStream* in, SequenceRecord* alignment, int ntaxa, int nsites) {
     int ch = TEXT_EOF;
@@ -26,6 +30,9 @@ int ReadMatrixRows(TextStream* in, SequenceRecord* alignment, int ntaxa, int nsi
         while (ch != TEXT_EOF && !IsWhiteSpace(ch)) {
             AddNameCharacter(name, &stored, ch);
             FeedQuotedWordCheck(&quoted, ch);
+            // Past the cut, a run of other characters tells the check no
+            // more than one of them.
+            if (stored == MAX_NAME_LENGTH && TextSkipUntil(in, NAME_WORD_END) > 0) FeedQuotedWordCheck(&quoted, 'x');
             ch = GetCharSkippingComments(in);
         }
         alignment[t].nameQuoted = IsQuotedWord(&quoted);

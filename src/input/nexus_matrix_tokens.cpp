@@ -7,23 +7,31 @@
 
 namespace {
 
-void StoreNameCharacter(SequenceRecord* record, int* stored, int ch) {
-    if (record != nullptr) AddNameCharacter(record->name, stored, ch);
+// A name as it is read: what the name rule keeps of it in record (when
+// there is one), and its whole length, which is never read past
+// MAX_READING_LINE characters.
+struct NameReading {
+    SequenceRecord* record;
+    int stored;
+    size_t length;
+};
+
+void StoreNameCharacter(NameReading* name, int ch) {
+    if (name->record != nullptr) AddNameCharacter(name->record->name, &name->stored, ch);
+    if (++name->length > MAX_READING_LINE) RefuseReading("a name longer than any line of an alignment");
 }
 
 void AddToValue(std::string* value, int ch) {
-    if (value == nullptr) return;
-    if (value->size() >= MAX_READING_LINE) RefuseReading("a name longer than any line of an alignment");
-    value->push_back((char)ch);
+    if (value != nullptr) value->push_back((char)ch);
 }
 
 // Reads the rest of a quoted name, the opening ' already taken. Inside the
 // quotes a [ is part of the name, not a comment.
-void ReadQuotedName(TextStream* in, SequenceRecord* record, int* stored, std::string* value) {
+void ReadQuotedName(TextStream* in, NameReading* name, std::string* value) {
     for (;;) {
         int ch = TextGetChar(in);
         if (ch == TEXT_EOF || IsLineEnd(ch)) RefuseReading("a quoted name is not closed on its line");
-        StoreNameCharacter(record, stored, ch);
+        StoreNameCharacter(name, ch);
         if (ch != '\'') {
             AddToValue(value, ch);
             continue;
@@ -33,7 +41,7 @@ void ReadQuotedName(TextStream* in, SequenceRecord* record, int* stored, std::st
             TextUngetChar(in, next);
             return;
         }
-        StoreNameCharacter(record, stored, next);
+        StoreNameCharacter(name, next);
         AddToValue(value, '\'');
     }
 }
@@ -45,18 +53,18 @@ enum QuotedWordState { BEFORE_WORD, INSIDE_QUOTES, QUOTE_INSIDE, NOT_QUOTED };
 void AdvanceCursor(MatrixCursor* cursor) { cursor->ch = GetCharSkippingComments(cursor->in); }
 
 void ReadNexusName(MatrixCursor* cursor, SequenceRecord* record, std::string* value) {
-    int stored = 0;
+    NameReading name = {record, 0, 0};
     if (value != nullptr) value->clear();
     if (cursor->ch != '\'') {
         while (cursor->ch != TEXT_EOF && !IsWhiteSpace(cursor->ch)) {
-            StoreNameCharacter(record, &stored, cursor->ch);
+            StoreNameCharacter(&name, cursor->ch);
             AddToValue(value, cursor->ch == '_' ? ' ' : cursor->ch);
             AdvanceCursor(cursor);
         }
         return;
     }
-    StoreNameCharacter(record, &stored, '\'');
-    ReadQuotedName(cursor->in, record, &stored, value);
+    StoreNameCharacter(&name, '\'');
+    ReadQuotedName(cursor->in, &name, value);
     if (record != nullptr) record->nameQuoted = 1;
     AdvanceCursor(cursor);
     if (cursor->ch != TEXT_EOF && !IsWhiteSpace(cursor->ch)) RefuseReading("a quoted name runs on into other text");

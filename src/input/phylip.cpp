@@ -43,7 +43,10 @@ void ReadPhylipHeaderStart(TextStream* in, int* ntaxa, int* nsites) {
 // counted but not stored. Returns the position after the last code.
 long long ReadRowCodes(TextStream* in, SequenceRecord* alignment, int taxon, long long position, int nsites) {
     for (;;) {
-        if (position < nsites) position = StorePlainCodes(in, alignment, taxon, (int)position, nsites);
+        if (position < nsites)
+            position = StorePlainCodes(in, alignment, taxon, (int)position, nsites);
+        else
+            position += TextSkipUntil(in, WHITE_SPACE);  // every one of them counts
         int ch = TextGetChar(in);
         if (ch == TEXT_EOF || IsLineEnd(ch)) return position;
         if (IsLineBlank(ch)) continue;
