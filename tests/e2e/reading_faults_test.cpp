@@ -14,12 +14,8 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <functional>
-#include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/user.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -161,60 +157,13 @@ TEST(reading_faults, a_file_cut_short_during_the_run_ends_it_with_a_reading_erro
     fs::remove_all(folder, ignored);
 }
 
-#if defined(__x86_64__)
-// Runs the program in folder with its standard error in folder/stderr.txt,
-// stopping it at the entry of its first writev (the haplotype file's rows
-// go out that way, straight from where they lie) to call atStop; the exit
-// status, or -1 when it could not be traced.
-int RunStoppedAtFirstWritev(const std::string& folder, const std::vector<std::string>& arguments,
-                            const std::function<void()>& atStop) {
-    pid_t child = fork();
-    if (child < 0) return -1;
-    if (child == 0) {
-        if (chdir(folder.c_str()) != 0) _exit(126);
-        int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int out = open("/dev/null", O_WRONLY);
-        if (err < 0 || out < 0) _exit(126);
-        dup2(out, 1);
-        dup2(err, 2);
-        std::vector<char*> argv = {(char*)"tarvello"};
-        for (const std::string& argument : arguments) argv.push_back((char*)argument.c_str());
-        argv.push_back(nullptr);
-        ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
-        raise(SIGSTOP);
-        execv(TARVELLO_BINARY, argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) return -1;
-    ptrace(PTRACE_SETOPTIONS, child, nullptr, (void*)(long)(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
-    bool inSystemCall = false, stopped = false;
-    for (;;) {
-        if (ptrace(PTRACE_SYSCALL, child, nullptr, nullptr) != 0) return -1;
-        if (waitpid(child, &status, 0) != child) return -1;
-        if (WIFEXITED(status)) return stopped ? WEXITSTATUS(status) : -1;
-        if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-        if (!(WIFSTOPPED(status) && WSTOPSIG(status) == (SIGTRAP | 0x80))) continue;
-        inSystemCall = !inSystemCall;
-        struct user_regs_struct registers;
-        if (ptrace(PTRACE_GETREGS, child, nullptr, &registers) != 0) return -1;
-        if (inSystemCall && !stopped && registers.orig_rax == SYS_writev) {
-            atStop();
-            stopped = true;
-        }
-    }
-}
-#endif
-
 TEST(reading_faults, an_input_rewritten_while_the_outputs_are_written_ends_the_run) {
     // The rows of a sequential file are written from the mapped input. The
-    // run is stopped as it starts writing them, and another process then
-    // rewrites the input in place to the same size (a name fragment and a
-    // blank where codes were), or makes it longer: the run must end with the
-    // reading error and leave no output, never write the new bytes.
-#if !defined(__x86_64__)
-    GTEST_SKIP() << "the system call stop is written for x86-64";
-#else
+    // run is held at its first writev, as it starts writing them, and the
+    // input is rewritten in place meanwhile to the same size (a name
+    // fragment and a blank where codes were), or made longer: the run must
+    // end with the reading error and leave no output, never write the new
+    // bytes.
     const std::string text = "3 12\nalpha     ACGTACGTACGT\nbeta      ACGTACGTACGA\ngamma     TCGTACGTACGA\n";
     struct Rewrite {
         const char* what;
@@ -226,24 +175,24 @@ TEST(reading_faults, an_input_rewritten_while_the_outputs_are_written_ends_the_r
         SCOPED_TRACE(rewrite.what);
         std::string folder = MakeScratchFolder();
         ASSERT_TRUE(WriteWholeFile(folder + "/r.phy", text));
-        int status = RunStoppedAtFirstWritev(folder, {"r.phy"}, [&] {
+        SystemCallStop stop;
+        stop.numbers = {SYS_writev};
+        bool stopped = false;
+        ProgramRun run = RunHeldAtSystemCall(TARVELLO_BINARY, {"r.phy"}, folder, RunSetup(), stop, [&] {
             int file = open((folder + "/r.phy").c_str(), O_WRONLY);
             ASSERT_GE(file, 0);
             ASSERT_EQ(write(file, rewrite.bytes.data(), rewrite.bytes.size()), (ssize_t)rewrite.bytes.size());
             close(file);
-        });
-        if (status == -1) GTEST_SKIP() << "the program cannot be traced here";
-        std::string diagnostics = ReadWholeFile(folder + "/stderr.txt");
-        EXPECT_EQ(status, 1) << diagnostics;
-        EXPECT_NE(diagnostics.find("\n\nERROR: cannot read input file\n"), std::string::npos) << diagnostics;
+        }, &stopped);
+        ASSERT_TRUE(stopped) << "the run wrote no rows with writev: " << run.failure << run.stderrText;
+        EXPECT_EQ(run.status, 1) << run.failure;
+        EXPECT_NE(run.stderrText.find("\n\nERROR: cannot read input file\n"), std::string::npos) << run.stderrText;
         for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-            std::string name = entry.path().filename();
-            EXPECT_TRUE(name == "r.phy" || name == "stderr.txt") << "the run left " << name;
+            EXPECT_EQ(entry.path().filename(), "r.phy") << "the run left a file behind";
         }
         std::error_code ignored;
         fs::remove_all(folder, ignored);
     }
-#endif
 }
 
 }  // namespace
