@@ -283,9 +283,9 @@ size_t LengthBefore(const unsigned char* bytes, size_t count, const ByteSet& sto
 const ByteSet WHITE_SPACE(" \t\n\v\f\r");
 
 long long TextSkipUntil(TextStream* stream, const ByteSet& stops) {
-    // A mapped file is passed over a few pages at a time, and they go back
-    // to the system as it goes, so a huge one takes no more memory.
-    const size_t STEP = 8 << 20;
+    // A mapped file is passed over 1 MiB at a time, given back to the
+    // system as it goes, so a huge one takes no more memory than a line.
+    const size_t STEP = 1 << 20;
     long long skipped = 0;
     for (;;) {
         const unsigned char* bytes;

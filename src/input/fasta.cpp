@@ -39,9 +39,9 @@ struct FastaShape {
 };
 
 // Passes over a run of codes without storing them; returns its length. A
-// mapped file is passed a few pages at a time, given back as it goes.
+// mapped file is passed 1 MiB at a time, given back as it goes.
 long long SkipCodeRun(TextStream* in) {
-    const size_t STEP = 8 << 20;
+    const size_t STEP = 1 << 20;
     long long skipped = 0;
     for (;;) {
         const unsigned char* bytes;

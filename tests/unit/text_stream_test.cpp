@@ -223,7 +223,7 @@ TEST(TextStream, SkipUntilStopsAtTheFirstStopByte) {
         {"a stop at once", "]x", "]x"},
         {"a stop after zeros", std::string(5, '\0') + "\nrest", "\nrest"},
         {"a stop three blocks on", std::string(3 * TEXT_BLOCK_SIZE + 7, '\0') + "]" + "tail", "]tail"},
-        {"a stop past the mapped step", std::string((9 << 20) + 3, 'q') + "\n", "\n"},
+        {"a stop past the mapped steps", std::string((3 << 20) + 3, 'q') + "\n", "\n"},
         {"no stop", std::string(TEXT_BLOCK_SIZE + 1, 'x'), ""},
     };
     for (InputKind kind : INPUT_KINDS) {
