@@ -14,10 +14,10 @@
 // failing read is not an end: it ends the run with "cannot read input file".
 //
 // A regular file or a block device is mapped and read in place: the buffer
-// is the whole file, and a rewind goes back to its first byte. Any other input (a pipe, a
-// FIFO, a terminal) is read in blocks, and every byte read from it is kept,
-// so that a rewind goes back to the first of them and such an input reads
-// exactly like the same bytes in a file. (A file that cannot be mapped is
+// is the whole file, and a rewind goes back to its first byte. Any other
+// input (a pipe, a FIFO, a terminal) is read in blocks, and every byte read
+// from it is kept, so that a rewind goes back to the first of them and such
+// an input reads exactly like the same bytes in a file. (A file that cannot be mapped is
 // read in blocks too, and rewound by seeking.)
 #ifndef TARVELLO_TEXT_STREAM_H
 #define TARVELLO_TEXT_STREAM_H
@@ -46,8 +46,8 @@ struct TextStream {
 const size_t TEXT_BLOCK_SIZE = 1 << 20;
 
 // Takes over fd (already open for reading): maps a regular file or a block
-// device, reads any other input in blocks. Returns 0, or -1 when the buffer cannot be
-// obtained (then the stream holds no buffer).
+// device, reads any other input in blocks. Returns 0, or -1 when the buffer
+// cannot be obtained (then the stream holds no buffer).
 int TextAttach(TextStream* stream, int fd);
 // The block reader alone, whatever fd is: what TextAttach falls back to
 // when a file cannot be mapped.
