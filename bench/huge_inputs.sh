@@ -2,9 +2,11 @@
 # Huge files that are no alignment: each must be refused within about 1 s
 # per GB read, in the memory of one line bound (1 MiB) plus the program's
 # own. Makes sparse files (a first line or a header, then a hole, so they
-# take no disk) and prints the time, the peak memory and the message of
-# each run, for the given binaries side by side.
-#   bench/huge_inputs.sh [GB] BINARY...
+# take no disk; the program passes over holes unread) or, with DENSE=1,
+# files whose zeros are written (GB of disk each), and prints the time, the
+# peak memory and the message of each run, for the given binaries side by
+# side.
+#   [DENSE=1] bench/huge_inputs.sh [GB] BINARY...
 set -euo pipefail
 gigabytes=1
 if [[ "${1:-}" =~ ^[0-9]+$ ]]; then gigabytes=$1; shift; fi
@@ -12,9 +14,13 @@ if [[ "${1:-}" =~ ^[0-9]+$ ]]; then gigabytes=$1; shift; fi
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 
-sparse() {  # NAME TEXT: TEXT, then a hole up to the size
+sparse() {  # NAME TEXT: TEXT, then a hole (or zeros) up to the size
   printf '%b' "$2" > "$dir/$1"
-  truncate -s "${gigabytes}G" "$dir/$1"
+  if [ "${DENSE:-0}" = 1 ]; then
+    head -c "$(( gigabytes * 1073741824 - $(stat -c %s "$dir/$1") ))" /dev/zero >> "$dir/$1"
+  else
+    truncate -s "${gigabytes}G" "$dir/$1"
+  fi
 }
 sparse phylip-header.phy '2 8\n'
 sparse phylip-row.phy '2 8\nx '

@@ -282,12 +282,39 @@ size_t LengthBefore(const unsigned char* bytes, size_t count, const ByteSet& sto
 
 const ByteSet WHITE_SPACE(" \t\n\v\f\r");
 
+namespace {
+
+// The bytes from the stream's position on that a mapped file holds as a
+// hole (zeros that were never written, which the system need not read),
+// where the system can tell: 0 when it cannot or there is none.
+size_t HoleLength(const TextStream* stream) {
+#ifdef SEEK_DATA
+    if (!stream->isMapped || stream->fd < 0 || stream->pushedBack != TEXT_EOF) return 0;
+    off_t data = lseek(stream->fd, (off_t)stream->position, SEEK_DATA);
+    if (data < 0) return errno == ENXIO ? stream->length - stream->position : 0;
+    if ((size_t)data > stream->length) return stream->length - stream->position;
+    return (size_t)data > stream->position ? (size_t)data - stream->position : 0;
+#else
+    (void)stream;
+    return 0;
+#endif
+}
+
+}  // namespace
+
 long long TextSkipUntil(TextStream* stream, const ByteSet& stops) {
     // A mapped file is passed over 1 MiB at a time, given back to the
-    // system as it goes, so a huge one takes no more memory than a line.
+    // system as it goes, so a huge one takes no more memory than a line;
+    // its holes hold zeros, which no set of stops holds, and are passed
+    // over unread.
     const size_t STEP = 1 << 20;
     long long skipped = 0;
     for (;;) {
+        if (!stops.has[0]) {
+            size_t hole = HoleLength(stream);
+            TextSkip(stream, hole);
+            skipped += (long long)hole;
+        }
         const unsigned char* bytes;
         size_t available = TextAvailable(stream, &bytes);
         if (available == 0) return skipped;

@@ -240,6 +240,31 @@ TEST(TextStream, SkipUntilStopsAtTheFirstStopByte) {
     }
 }
 
+TEST(TextStream, SkipUntilPassesOverHolesOfAMappedFile) {
+    // Holes read as zeros, which stop no skip: the skip lands on the stop
+    // byte written after them, or at the end when none follows.
+    const off_t HOLE = 64 << 20;
+    for (const char* after : {"]tail", ""}) {
+        SCOPED_TRACE(*after != '\0' ? "a stop after the hole" : "a hole to the end");
+        char path[] = "/tmp/tarvello-hole-XXXXXX";
+        int fd = mkstemp(path);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(write(fd, "ab", 2), 2);
+        size_t written = strlen(after);
+        if (written > 0)
+            ASSERT_EQ(pwrite(fd, after, written, 2 + HOLE), (ssize_t)written);
+        else
+            ASSERT_EQ(ftruncate(fd, 2 + HOLE), 0);
+        TextStream stream;
+        ASSERT_EQ(TextAttach(&stream, fd), 0);
+        EXPECT_EQ(TextGetChar(&stream), 'a');
+        EXPECT_EQ(TextSkipUntil(&stream, ByteSet("]")), (long long)(1 + HOLE));
+        EXPECT_TRUE(ReadToEnd(&stream) == after);
+        TextClose(&stream);
+        unlink(path);
+    }
+}
+
 TEST(TextStream, ReadLineTakesAPushedBackCharacterFirst) {
     TextStream stream;
     AttachBytes(&stream, "bc\nd");
