@@ -178,7 +178,7 @@ TEST(reading_faults, an_input_rewritten_while_the_outputs_are_written_ends_the_r
         SystemCallStop stop;
         stop.numbers = {SYS_writev};
         bool stopped = false;
-        ProgramRun run = RunHeldAtSystemCall(TARVELLO_BINARY, {"r.phy"}, folder, RunSetup(), stop, [&] {
+        ProgramRun run = RunHeldAtSystemCall(TARVELLO_BINARY, {"r.phy"}, folder, RunSetup(), stop, [&](pid_t) {
             int file = open((folder + "/r.phy").c_str(), O_WRONLY);
             ASSERT_GE(file, 0);
             ASSERT_EQ(write(file, rewrite.bytes.data(), rewrite.bytes.size()), (ssize_t)rewrite.bytes.size());
