@@ -55,7 +55,7 @@ TEST(NexusDialects, FormatSaysInterleaveInEveryWayItIsWritten) {
         {"format datatype=dna [interleaved rows] interleave\n;", 1},
         {"format interleave=no;", 0},
         {"format interleave = NO;", 0},
-        {"format interleave=false;", 0},
+        {"format interleave=false;", 1},  // only NO says it is not
         {"format datatype=dna;", 0},
         {"[format interleave;]", 0},
         {"format datatype=dna; begin interleave;", 0},
