@@ -202,6 +202,9 @@ Figure FuFs(int n, int haplotypes, double theta) {
     for (int j = 1; j <= n; j++) (j >= haplotypes ? upper : lower) += p[(size_t)j];
     double logUpper = upper >= TAIL_IN_RANGE ? std::log(upper) : LogTailAway(n, haplotypes, theta, true);
     double logLower = lower >= TAIL_IN_RANGE ? std::log(lower) : LogTailAway(n, haplotypes, theta, false);
+    // Should a tail be out of reach under theta' too, the log Stirling sums
+    // reach it.
+    if (!std::isfinite(logUpper) || !std::isfinite(logLower)) LogSpaceTails(n, haplotypes, theta, &logUpper, &logLower);
     return Figure{1, logUpper - logLower};
 }
 
