@@ -43,17 +43,35 @@ void LockOutputSet(const char* path) {
     UnlockOutputSet();
     if (!NeedsLock(path)) return;
     std::string name = LockPathFor(path);
+    InstallHandlers();
     for (;;) {
+        // The signals are held from the making of the file to its being
+        // remembered, so that a run stopped in between leaves no lock file;
+        // they are let through only while the run waits for another run's
+        // lock, which that run removes.
+        sigset_t previous;
+        HoldExitSignals(&previous);
         // Read-only is enough for flock; O_NONBLOCK keeps a FIFO put there
         // from holding the run, and the fstat below refuses it.
         int fd = open(name.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-        if (fd < 0) return;
+        if (fd < 0) {
+            ReleaseExitSignals(&previous);
+            return;
+        }
         struct stat held;
         int locked = fstat(fd, &held) == 0 && S_ISREG(held.st_mode);
-        while (locked && flock(fd, LOCK_EX) != 0)
-            if (errno != EINTR) locked = 0;
+        if (locked && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ReleaseExitSignals(&previous);
+            while (flock(fd, LOCK_EX) != 0)
+                if (errno != EINTR) {
+                    locked = 0;
+                    break;
+                }
+            HoldExitSignals(&previous);
+        }
         if (!locked) {
             close(fd);
+            ReleaseExitSignals(&previous);
             return;
         }
         // The run that held the lock before may have removed the file
@@ -64,9 +82,11 @@ void LockOutputSet(const char* path) {
             memcpy(lockPath, name.c_str(), name.size() + 1);
             lockFd = fd;
             if (RememberName(lockPath) != 0) UnlockOutputSet();
+            ReleaseExitSignals(&previous);
             return;
         }
         close(fd);
+        ReleaseExitSignals(&previous);
     }
 }
 

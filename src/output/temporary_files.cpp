@@ -46,6 +46,8 @@ extern "C" void RemoveNamesAndDie(int signalNumber) {
 
 extern "C" void RemoveNamesAtExit() { RemoveNames(); }
 
+}  // namespace
+
 void InstallHandlers() {
     if (handlersInstalled) return;
     handlersInstalled = 1;
@@ -60,6 +62,8 @@ void InstallHandlers() {
         sigaction(signalNumber, &action, nullptr);
     }
 }
+
+namespace {
 
 int FreeSlot() {
     int slot = 0;

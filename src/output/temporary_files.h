@@ -12,6 +12,11 @@
 
 #include <csignal>
 
+// Sets up the removal at exit and on the signals; every call below that
+// remembers a name does it too. A caller that makes a name itself and
+// remembers it later calls it first, with the signals held in between.
+void InstallHandlers();
+
 // Makes a new file from pattern, which ends in "XXXXXX" and is rewritten to
 // the name made (mkstemp), and remembers it. Returns its descriptor, open
 // for reading and writing with mode 0600, or -1 when none can be made.

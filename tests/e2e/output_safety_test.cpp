@@ -205,6 +205,26 @@ TEST(output_safety, a_run_stopped_while_its_files_are_put_in_place_leaves_every_
     fs::remove_all(folder, ignored);
 }
 
+TEST(output_safety, a_run_stopped_as_it_takes_the_lock_leaves_no_lock_file) {
+    // SIGTERM reaches the run as it locks its files: the lock file it has
+    // just made must go with its temporaries.
+    std::string folder = MakeScratchFolder();
+    ASSERT_TRUE(WriteWholeFile(folder + "/in.phy", PhylipText(RandomAlignment(8, 60, "ACGT", 4))));
+    WriteOlderSet(folder);
+    FolderSnapshot before = TakeSnapshot(folder);
+    SystemCallStop stop;
+    stop.numbers = {SYS_flock};
+    bool stopped = false;
+    ProgramRun run = RunHeldAtSystemCall(TARVELLO_BINARY, {"in.phy", "-oout", "-t"}, folder, RunSetup(), stop,
+                                         [](pid_t pid) { kill(pid, SIGTERM); }, &stopped);
+    ASSERT_TRUE(stopped) << "the run never locked its files: " << run.stderrText;
+    EXPECT_EQ(run.status, 128 + SIGTERM) << run.stderrText;
+    for (const std::string& name : ChangedNames(before, TakeSnapshot(folder)))
+        ADD_FAILURE() << "the stopped run changed " << name;
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+
 TEST(output_safety, two_runs_writing_the_same_files_land_each_run_s_files_together) {
     // Run A is held between putting out and out.tsv in place. Run B, on
     // another input with the same -o out -t, must wait for A's files to
