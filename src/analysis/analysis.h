@@ -95,6 +95,12 @@ struct NetworkLink {
     int a, b, steps;
 };
 
+// The order the networks give their links in: steps, then a, then b.
+inline bool LinkComesFirst(const NetworkLink& x, const NetworkLink& y) {
+    if (x.steps != y.steps) return x.steps < y.steps;
+    return x.a != y.a ? x.a < y.a : x.b < y.b;
+}
+
 // The minimum spanning network of count haplotypes: the union of all their
 // minimum spanning trees. distance is a count x count table laid out as
 // CountRepresentativeDistances fills it (distance[a * count + b] ==
