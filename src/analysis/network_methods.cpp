@@ -19,7 +19,7 @@ MethodNetwork NetworkOfMethod(int method, const std::vector<std::string>& codes,
         }
         classOfHaplotype[(size_t)h] = found.first->second;
     }
-    const MethodNetwork inner = method == METHOD_MEDIAN_JOINING ? MedianJoiningNetwork(distinct, epsilon, MOST_MEDIANS)
+    const MethodNetwork inner = method == NETWORK_MEDIAN_JOINING ? MedianJoiningNetwork(distinct, epsilon, MOST_MEDIANS)
                                                                 : ParsimonyNetwork(distinct, limit);
     // The inner network's vertices: its haplotypes are the classes, its
     // other vertices follow the haplotypes here.

@@ -114,8 +114,8 @@ MethodNetwork ParsimonyNetwork(const std::vector<std::string>& haplotypes, int l
 // The network of a method over the haplotypes' codes at the varying sites
 // (codes[h] for haplotype position h): haplotypes equal at those sites
 // stand as one in the method, through the first of them; each of the
-// others joins that first one by a link of 0 steps.
-const int METHOD_MEDIAN_JOINING = 1, METHOD_PARSIMONY = 2;
+// others joins that first one by a link of 0 steps. method is
+// NETWORK_MEDIAN_JOINING or NETWORK_PARSIMONY (run_state.h).
 MethodNetwork NetworkOfMethod(int method, const std::vector<std::string>& codes, int epsilon, int limit);
 // The number of connected parts of a network.
 int NetworkComponents(const MethodNetwork& network);

@@ -37,7 +37,11 @@ struct RunSettings {
     int exportFasta;       // 0; -f sets 1 (and exportNexus 0): of -f and -n the later decides
     int writeTable;        // 0; -t sets 1
     const char* outputPath;  // null; -o<path>: the haplotype file's path instead of the input path + ".haps"
-    int drawNetwork;         // 0; -w sets 1
+    int drawNetwork;         // 0; -w sets 1, and so does --network=
+    int networkMethod;       // NETWORK_MINIMUM_SPANNING; --network=msn|mjn|tcs
+    int epsilon;             // 0; --epsilon=N: the median-joining network's tolerance
+    int parsimonyLimit;      // -1 (from the sites used); --tcs-limit=K
+    int writeGraphml;        // 0; --graphml sets 1
 
     // The groups of the sequences, from one source (GROUPS_*); every group
     // option given counts in groupSourcesGiven, and more than one ends the
@@ -51,6 +55,9 @@ struct RunSettings {
     int writeStatistics;      // 0; --stats and --stats=pairwise set 1
     int pairwiseDeletion;     // 0; --stats=pairwise sets 1
 };
+
+// The methods of the network (--network=).
+const int NETWORK_MINIMUM_SPANNING = 0, NETWORK_MEDIAN_JOINING = 1, NETWORK_PARSIMONY = 2;
 
 const int GROUPS_NONE = 0;
 const int GROUPS_FROM_FILE = 1;    // --groups=FILE
@@ -76,13 +83,15 @@ struct RunState {
     // groups table's (the haplotype file's + ".groups.tsv"), with
     // --arlequin the Arlequin project's (the haplotype file's + ".arp") and
     // with --stats the statistics table's (the haplotype file's +
-    // ".stats.tsv"), else null.
+    // ".stats.tsv") and with --graphml the network GraphML's (the haplotype
+    // file's + ".graphml"), else null.
     char* haplotypeFile;
     char* tableFile;
     char* networkFile;
     char* groupsFile;
     char* arlequinFile;
     char* statisticsFile;
+    char* graphmlFile;
 
     SequenceRecord* alignment;  // ReadAlignment
     int ntaxa;                  // driver, from the alignment

@@ -14,6 +14,7 @@
 #include <vector>
 
 struct NetworkLink;
+struct NetworkHaplotype;
 
 const long long FULL_TURN = 65536;
 // Sine and cosine are returned scaled by this (16 fraction bits).
@@ -108,6 +109,19 @@ std::vector<NetworkPoint> LayOutNetwork(int count, const long long* radius, cons
 // circle moves to the nearest free spot around it.
 void SeparateCircles(const std::vector<long long>& radius, std::vector<NetworkPoint>* point);
 
+// network_vertices.cpp
+// How the picture and the GraphML name the vertices that no sequence
+// holds: m1, m2, ... for the medians and i1, i2, ... for the
+// intermediates, each kind counted in the order of the vertices.
+struct VertexNames {
+    std::vector<char> prefix;  // 'm' or 'i'
+    std::vector<int> ordinal;
+};
+VertexNames NameUnsampledVertices(const unsigned char* kind, int count);
+// Which end of a link (positions: the haplotypes, then the unsampled
+// vertices) is written first: haplotypes before the other vertices, the
+// haplotypes in the order of their numbers, the others in theirs.
+bool EndComesFirst(const NetworkHaplotype* haplotypes, int haplotypeCount, int x, int y);
 // group_palette.cpp
 // The colour of each of groupCount groups as "#rrggbb", all different: a
 // fixed colour-blind-safe palette of PaletteSize() colours first, then

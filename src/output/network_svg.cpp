@@ -2,6 +2,7 @@
 // circles with their labels, and the legend. Lengths in tenths of a pixel,
 // written as decimals.
 #include "analysis/analysis.h"
+#include "analysis/network_methods.h"
 #include "output/network_drawing.h"
 #include "output/output.h"
 
@@ -23,6 +24,8 @@ const char* const FILL_COLOUR = "#9ecae1";
 const char* const EDGE_COLOUR = "#2c6a9e";
 const char* const PIE_EDGE_COLOUR = "#333333";
 const char* const FONT = "Helvetica, Arial, sans-serif";
+// Medians and intermediates: small dots in the colour of the lines.
+const long long DOT_RADIUS = 35;
 
 // The document is gathered here and written in large pieces: a dense
 // network is millions of numbers, and a stdio call for each of them would
@@ -229,7 +232,36 @@ void WriteTitle(SvgOut* out, const NetworkPicture* picture) {
     PutCount(out, picture->variableSites, "variable site", "variable sites");
     Put(out, ", ");
     PutCount(out, picture->haplotypeCount, "haplotype", "haplotypes");
+    const NetworkMethodPart* method = picture->method;
+    if (method != nullptr) {
+        Put(out, "; ");
+        PutCount(out, method->sitesUsed, "site used", "sites used");
+        Put(out, ", ");
+        PutInteger(out, method->sitesLeftOut);
+        Put(out, " left out");
+        if (method->limit >= 0) {
+            Put(out, "; ");
+            PutCount(out, method->networkCount, "network", "networks");
+            Put(out, " (limit ");
+            PutCount(out, method->limit, "step", "steps");
+            PutChar(out, ')');
+        }
+    }
     Put(out, "</text>\n");
+}
+
+void PutVertexName(SvgOut* out, const NetworkPicture* picture, const VertexNames& names, int v) {
+    if (v < picture->haplotypeCount) {
+        PutInteger(out, picture->haplotypes[v].number);
+        return;
+    }
+    PutChar(out, names.prefix[(size_t)(v - picture->haplotypeCount)]);
+    PutInteger(out, names.ordinal[(size_t)(v - picture->haplotypeCount)]);
+}
+
+VertexNames NamesOf(const NetworkPicture* picture) {
+    if (picture->method == nullptr) return {};
+    return NameUnsampledVertices(picture->method->unsampledKind, picture->method->unsampledCount);
 }
 
 // The point at distance along from a towards b, length being |ab|, moved
@@ -261,16 +293,17 @@ void WriteSegment(SvgOut* out, long long x1, long long y1, long long x2, long lo
 // hundreds of thousands of links, so every byte of a link counts.
 void WriteLinks(SvgOut* out, const NetworkPicture* picture, const std::vector<NetworkPoint>& at,
                 const std::vector<long long>& radius) {
+    const VertexNames names = NamesOf(picture);
     Format(out, "<g class=\"lines\" stroke=\"%s\" stroke-width=\"1.5\" stroke-linecap=\"round\" fill=\"none\">\n",
            LINK_COLOUR);
     for (int k = 0; k < picture->linkCount; k++) {
         const NetworkLink& link = picture->links[k];
         const NetworkPoint a = at[link.a], b = at[link.b];
-        const int first = picture->haplotypes[link.a].number, second = picture->haplotypes[link.b].number;
+        const bool inOrder = EndComesFirst(picture->haplotypes, picture->haplotypeCount, link.a, link.b);
         Put(out, "<path class=\"link\" data-link=\"");
-        PutInteger(out, std::min(first, second));
+        PutVertexName(out, picture, names, inOrder ? link.a : link.b);
         PutChar(out, ' ');
-        PutInteger(out, std::max(first, second));
+        PutVertexName(out, picture, names, inOrder ? link.b : link.a);
         Put(out, "\" data-steps=\"");
         PutInteger(out, link.steps);
         Put(out, "\" d=\"M");
@@ -452,8 +485,25 @@ void WriteCircles(SvgOut* out, const NetworkPicture* picture, const Legend& lege
         WriteCircleTitle(out, picture, h);
         Put(out, "</circle>\n");
     }
+    Put(out, "</g>\n");
+    if (picture->method != nullptr && picture->method->unsampledCount > 0) {
+        const VertexNames names = NamesOf(picture);
+        Format(out, "<g class=\"unsampled\" fill=\"%s\">\n", LINK_COLOUR);
+        for (int u = 0; u < picture->method->unsampledCount; u++) {
+            const int v = picture->haplotypeCount + u;
+            Put(out, names.prefix[(size_t)u] == 'm' ? "<circle class=\"median\" data-vertex=\""
+                                                    : "<circle class=\"intermediate\" data-vertex=\"");
+            PutVertexName(out, picture, names, v);
+            PutChar(out, '"');
+            PrintLength(out, "cx", at[v].x);
+            PrintLength(out, "cy", at[v].y);
+            PrintLength(out, "r", radius[v]);
+            Put(out, "/>\n");
+        }
+        Put(out, "</g>\n");
+    }
     // Labels take no pointer, so that the circle's title shows over them.
-    Put(out, "</g>\n<g class=\"labels\" text-anchor=\"middle\" fill=\"#0b2740\" pointer-events=\"none\">\n");
+    Put(out, "<g class=\"labels\" text-anchor=\"middle\" fill=\"#0b2740\" pointer-events=\"none\">\n");
     for (int h = 0; h < picture->haplotypeCount; h++) {
         // As large as fits across the circle, within bounds.
         const int number = picture->haplotypes[h].number;
@@ -549,13 +599,14 @@ void WriteLegend(SvgOut* out, const NetworkPicture* picture, const Legend& legen
 
 void WriteNetworkSvg(FILE* file, const NetworkPicture* picture) {
     const int count = picture->haplotypeCount;
+    const int unsampled = picture->method != nullptr ? picture->method->unsampledCount : 0;
     int largestCount = 1;
     for (int h = 0; h < count; h++) largestCount = std::max(largestCount, picture->haplotypes[h].count);
     const long long unitRadius = UnitRadius(largestCount);
-    std::vector<long long> radius(count);
+    std::vector<long long> radius(count + unsampled, DOT_RADIUS);
     for (int h = 0; h < count; h++) radius[h] = CircleRadius(unitRadius, picture->haplotypes[h].count);
-    std::vector<NetworkPoint> at =
-        LayOutNetwork(count, radius.data(), picture->links, picture->linkCount, StepLength(unitRadius));
+    std::vector<NetworkPoint> at = LayOutNetwork(count + unsampled, radius.data(), picture->links, picture->linkCount,
+                                                 StepLength(unitRadius));
 
     // The network's extent: circles, and room for the step numbers above
     // any line.
@@ -567,8 +618,10 @@ void WriteNetworkSvg(FILE* file, const NetworkPicture* picture) {
     // The title across the top, the legend below it at the left and the
     // network beside the legend.
     const Legend legend = MeasureLegend(unitRadius, largestCount, picture->groups);
+    // A method's subtitle is longer by its figures of sites and networks.
+    const long long subtitleWidth = SUBTITLE_SIZE * (picture->method != nullptr ? 110 : 60) * 6 / 10;
     const long long titleWidth =
-        std::max(TITLE_SIZE * 22 * 6 / 10 + TextWidth(picture->inputName, TITLE_SIZE), SUBTITLE_SIZE * 60 * 6 / 10);
+        std::max(TITLE_SIZE * 22 * 6 / 10 + TextWidth(picture->inputName, TITLE_SIZE), subtitleWidth);
     const long long contentWidth = std::max(legend.width + LEGEND_GAP + right - left, titleWidth);
     const long long contentHeight = std::max(bottom - top, legend.height);
     // Whole pixels for the page.
@@ -588,8 +641,14 @@ void WriteNetworkSvg(FILE* file, const NetworkPicture* picture) {
            width / 10, height / 10, FONT);
     Put(out, "<title>Haplotype network of ");
     PutXmlText(out, picture->inputName);
-    Put(out, "</title>\n<desc>Minimum spanning network of ");
+    Put(out, "</title>\n<desc>");
+    Put(out, picture->method != nullptr ? picture->method->description : "Minimum spanning network");
+    Put(out, " of ");
     PutCount(out, count, "haplotype", "haplotypes");
+    if (unsampled > 0) {
+        Put(out, " and ");
+        PutCount(out, unsampled, "unsampled vertex", "unsampled vertices");
+    }
     Put(out, " with ");
     PutCount(out, picture->linkCount, "link", "links");
     Put(out, "</desc>\n");

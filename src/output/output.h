@@ -5,7 +5,10 @@
 #ifndef TARVELLO_OUTPUT_H
 #define TARVELLO_OUTPUT_H
 
+#include "analysis/analysis.h"
+
 #include <cstdio>
+#include <vector>
 
 // A format of the haplotype file: its name in the report's run settings,
 // the label of its file name's buffer (for the allocation message) and its
@@ -93,13 +96,66 @@ struct SequenceRecord;
 // a NEXUS reading loses its quotes ('' is one quote). out has NAME_SIZE bytes.
 void PlainName(const SequenceRecord* record, char* out);
 
-// The network picture of -w (network_file.cpp): the minimum spanning
-// network (analysis.h) of the haplotypes, numbered and with the frequencies
-// of the report, from the distances of their representatives counted in
-// full under the run's settings (CountRepresentativeDistances), drawn by
-// WriteNetworkSvg below with the input path and the run's counts in its
-// title. After FindHaplotypes. Only writes: the caller checks the stream.
-void WriteHaplotypeNetwork(FILE* file);
+// What the network picture shows of one haplotype: its number in the report,
+// its frequency (at least 1), the sequences counted in it (each sequence
+// counted once, in the first haplotype that holds it: at least 1, as its
+// representative is counted in it) and the names of its members, the
+// representative first (frequency entries; null: none shown).
+struct NetworkHaplotype {
+    int number;
+    int frequency;
+    int count;
+    const char* const* members;
+};
+
+// The groups of the sequences, when the run has them: their names and
+// sizes in their order, and the counted sequences of each haplotype per
+// group (counts[h * groupCount + g]).
+struct NetworkGroups {
+    int groupCount;
+    const char* const* names;
+    const int* sizes;
+    const int* counts;
+};
+
+// What a picture of the median-joining or parsimony network adds: the
+// vertices that no sequence holds, which follow the haplotypes (positions
+// haplotypeCount ... haplotypeCount + unsampledCount - 1 in the links),
+// and the figures of its subtitle.
+struct NetworkMethodPart {
+    const char* description;  // "Median-joining network", ...
+    int unsampledCount;
+    const unsigned char* unsampledKind;  // VERTEX_MEDIAN or VERTEX_INTERMEDIATE (network_methods.h) each
+    int sitesUsed, sitesLeftOut;
+    int networkCount;
+    int limit;  // the parsimony connection limit; < 0 for median-joining
+};
+
+// The network of the run (network_file.cpp), built once for the picture and
+// the GraphML, after FindHaplotypes: the haplotypes numbered and with the
+// frequencies of the report; under the minimum spanning method (-w alone)
+// its links from the distances of the representatives counted in full under
+// the run's settings (CountRepresentativeDistances); under median-joining or
+// parsimony, the method's network (network_methods.h) of the
+// representatives' codes at the sites where none has missing data, with
+// the unsampled vertices after the haplotypes. A median-joining network
+// that reaches its bound says so on standard error.
+struct RunNetwork {
+    std::vector<NetworkHaplotype> haplotypes;
+    std::vector<int> representatives;  // the sequence of each haplotype
+    std::vector<NetworkLink> links;
+    std::vector<unsigned char> unsampledKind;
+    NetworkMethodPart method;
+    int hasMethod;  // 0 for the minimum spanning network
+};
+void BuildRunNetwork(RunNetwork* network);
+// The picture (WriteNetworkSvg below) with the input path and the run's
+// counts in its title. Only writes: the caller checks the stream.
+void WriteHaplotypeNetwork(FILE* file, const RunNetwork& network);
+// network_graphml.cpp: the network as GraphML, for Cytoscape, Gephi and
+// networkx: a node per vertex (id the haplotype number, or m1, i1, ...;
+// kind, frequency, count and name), an edge per link with its steps.
+void WriteNetworkGraphml(FILE* file, const RunNetwork& network);
 
 // Output files (output_files.cpp, output_commit.cpp): every file the run
 // writes goes through an OutputFile, so that no run destroys an older file,
@@ -190,7 +246,8 @@ void WriteStraight(FILE* stream, const struct iovec* pieces, int count);
 void CommitOutputFiles(OutputFile* files, int count);
 
 // The files a run writes after its report (run_outputs.cpp): the haplotype
-// file, with -t the table and with -w the network picture.
+// file, with -t the table, with -w the network picture and with --graphml
+// the network's GraphML.
 struct RunOutputs {
     OutputFile files[MAX_OUTPUT_FILES];
     int count;
@@ -208,33 +265,9 @@ void WriteOutputFiles(RunOutputs* outputs);
 // the whole run. Called first by the driver.
 void IgnoreWriteSignals();
 
-struct NetworkLink;
-
-// What the network picture shows of one haplotype: its number in the report,
-// its frequency (at least 1), the sequences counted in it (each sequence
-// counted once, in the first haplotype that holds it: at least 1, as its
-// representative is counted in it) and the names of its members, the
-// representative first (frequency entries; null: none shown).
-struct NetworkHaplotype {
-    int number;
-    int frequency;
-    int count;
-    const char* const* members;
-};
-
-// The groups of the sequences, when the run has them: their names and
-// sizes in their order, and the counted sequences of each haplotype per
-// group (counts[h * groupCount + g]).
-struct NetworkGroups {
-    int groupCount;
-    const char* const* names;
-    const int* sizes;
-    const int* counts;
-};
-
 // The data of a network picture. links[k].a and .b are positions in
-// haplotypes, as MinimumSpanningNetwork (analysis.h) returns them for a
-// table in the order of this array.
+// haplotypes (then the unsampled vertices), as MinimumSpanningNetwork
+// (analysis.h) returns them for a table in the order of this array.
 struct NetworkPicture {
     const char* inputName;  // any bytes; written escaped
     int sequences;
@@ -244,6 +277,7 @@ struct NetworkPicture {
     const NetworkHaplotype* haplotypes;  // haplotypeCount entries
     const NetworkLink* links;
     int linkCount;
+    const NetworkMethodPart* method = nullptr;  // null: the minimum spanning network
     const NetworkGroups* groups = nullptr;  // null: no groups
 };
 
@@ -258,15 +292,20 @@ struct NetworkPicture {
 // group present in the group order, the colours of a colour-blind-safe
 // palette listed in the legend with the groups' sizes; one path per link
 // with class="link", data-link="A B" (the smaller number first) and
-// data-steps="K": its line "Mx1 y1Lx2 y2" from centre to centre, then a
-// tick mark across it per step up to 10, each "Mx yldx dy"; the line
-// between the circles as long as its steps up to 10, longer links drawn
-// as 10 with their number written beside them, as are links of 0 steps; a
-// legend of circle sizes. Groups of class lines, step-numbers, circles,
-// labels and legend hold those parts. The layout (network_drawing.h) works
-// in integers only, so equal input gives equal bytes under every build; no
-// two circles overlap, whatever the number of haplotypes. Only writes: the
-// caller checks the stream with ferror.
+// data-steps="K" (with unsampled vertices, the haplotypes' numbers come
+// first, in order, then m1, m2, ... for medians and i1, i2, ... for
+// intermediates, in the order of their positions): its line "Mx1 y1Lx2 y2"
+// from centre to centre, then a tick mark across it per step up to 10,
+// each "Mx yldx dy"; the line between the circles as long as its steps up
+// to 10, longer links drawn as 10 with their number written beside them,
+// as are links of 0 steps; a legend of circle sizes. Unsampled vertices are
+// small filled dots, class="median" data-vertex="m1" or
+// class="intermediate" data-vertex="i1", in a group of class unsampled,
+// unlabelled. Groups of class lines, step-numbers, circles, labels and
+// legend hold those parts. The layout (network_drawing.h) works in integers
+// only, so equal input gives equal bytes under every build; no two circles
+// overlap, whatever the number of haplotypes. Only writes: the caller
+// checks the stream with ferror.
 void WriteNetworkSvg(FILE* file, const NetworkPicture* picture);
 
 #endif

@@ -1,5 +1,6 @@
 // The names of the files a run writes: the haplotype file, and beside it the
-// table, the network picture, the groups table and the Arlequin project.
+// table, the network picture, the groups table, the Arlequin project, the
+// statistics table and the network's GraphML.
 #include "base/run_state.h"
 #include "output/output.h"
 
@@ -23,8 +24,9 @@ char* PathWithSuffix(const char* base, const char* suffix, size_t least, const c
 // the format, or the path given with -o, in a buffer of at least 50 bytes
 // named after the format (for the allocation message). The table's name is
 // the haplotype file's + ".tsv", the network picture's the haplotype
-// file's + ".svg", the groups table's + ".groups.tsv" and the Arlequin
-// project's + ".arp".
+// file's + ".svg", the groups table's + ".groups.tsv", the Arlequin
+// project's + ".arp", the statistics table's + ".stats.tsv" and the
+// GraphML's + ".graphml".
 void FormHaplotypeFileName() {
     const char* base = run.settings.outputPath != nullptr ? run.settings.outputPath : run.infile;
     const char* suffix = run.settings.outputPath != nullptr ? "" : ".haps";
@@ -35,4 +37,5 @@ void FormHaplotypeFileName() {
     if (run.settings.groupSource != GROUPS_NONE) run.groupsFile = PathWithSuffix(name, ".groups.tsv", 0, "groupsFile");
     if (run.settings.writeArlequin) run.arlequinFile = PathWithSuffix(name, ".arp", 0, "arlequinFile");
     if (run.settings.writeStatistics) run.statisticsFile = PathWithSuffix(name, ".stats.tsv", 0, "statisticsFile");
+    if (run.settings.writeGraphml) run.graphmlFile = PathWithSuffix(name, ".graphml", 0, "graphmlFile");
 }

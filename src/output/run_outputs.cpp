@@ -1,9 +1,9 @@
 // The files a run writes after its report: the haplotype file, with -t the
 // membership table, with -w the network picture, with groups the groups
-// table, with --arlequin the Arlequin project and with --stats the
-// statistics table. They are opened together and, by the driver, renamed
-// into place together, so that a failure in one leaves every older file as
-// it was.
+// table, with --arlequin the Arlequin project, with --stats the statistics
+// table and with --graphml the network as GraphML. They are opened
+// together and, by the driver, renamed into place together, so that a
+// failure in one leaves every older file as it was.
 #include "output/output.h"
 #include "base/run_state.h"
 
@@ -31,13 +31,21 @@ void WriteOutputFiles(RunOutputs* outputs) {
     if (run.settings.writeStatistics)
         files[count++] = {run.statisticsFile, "cannot create statistics file", "cannot write statistics file", nullptr,
                           nullptr, nullptr};
+    const int graphml = count;
+    if (run.settings.writeGraphml)
+        files[count++] = {run.graphmlFile, "cannot create GraphML file", "cannot write GraphML file", nullptr, nullptr,
+                          nullptr};
     outputs->count = count;
+    // The network is built before any file is opened, once for both files.
+    RunNetwork haplotypeNetwork;
+    if (run.settings.drawNetwork || run.settings.writeGraphml) BuildRunNetwork(&haplotypeNetwork);
     OpenOutputFiles(files, count);
 
     HaplotypeFileFormat()->write(files[0].stream);
     if (run.settings.writeTable) WriteMembershipTable(files[table].stream);
-    if (run.settings.drawNetwork) WriteHaplotypeNetwork(files[network].stream);
+    if (run.settings.drawNetwork) WriteHaplotypeNetwork(files[network].stream, haplotypeNetwork);
     if (run.groupsFile != nullptr) WriteGroupsTable(files[groups].stream);
     if (run.arlequinFile != nullptr) WriteArlequinProject(files[arlequin].stream);
     if (run.settings.writeStatistics) WriteRunStatistics(files[statistics].stream);
+    if (run.settings.writeGraphml) WriteNetworkGraphml(files[graphml].stream, haplotypeNetwork);
 }

@@ -63,6 +63,10 @@ void SetDefaultSettings() {
     run.settings.writeArlequin = 0;
     run.settings.writeStatistics = 0;
     run.settings.pairwiseDeletion = 0;
+    run.settings.networkMethod = NETWORK_MINIMUM_SPANNING;
+    run.settings.epsilon = 0;
+    run.settings.parsimonyLimit = -1;
+    run.settings.writeGraphml = 0;
     run.hasWarnings = 0;
 }
 

@@ -45,6 +45,13 @@ void LoadRunWithHaplotypes(const std::vector<std::string>& rows, int gapsAsFifth
     run.infile = inputName;
 }
 
+// The picture as the run writes it: its network built, then drawn.
+void WriteRunPicture(FILE* file) {
+    RunNetwork network;
+    BuildRunNetwork(&network);
+    WriteHaplotypeNetwork(file, network);
+}
+
 // "1 site", "2 sites".
 std::string Counted(int count, const std::string& noun) {
     return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
@@ -90,7 +97,7 @@ TEST(NetworkFile, TheLinksAreTheNetworkOfThePlainDistances) {
                                  std::to_string(1 - gapsAsFifthState) + " -m " + std::to_string(1 - countMissing) +
                                  " -l" + std::to_string(limit));
                     LoadRunWithHaplotypes(rows, gapsAsFifthState, countMissing, limit);
-                    const std::string svg = CaptureOutput(WriteHaplotypeNetwork);
+                    const std::string svg = CaptureOutput(WriteRunPicture);
                     const std::vector<Element> elements = Elements(svg);
 
                     const std::vector<Circle> circles = HaplotypeCircles(elements);
@@ -122,10 +129,84 @@ TEST(NetworkFile, TheLinksAreTheNetworkOfThePlainDistances) {
 TEST(NetworkFile, TheRunsPictureIsAnXmlDocument) {
     std::mt19937 random(4);
     LoadRunWithHaplotypes(GrownRows(&random, 40, 300), 1, 1, -1);
-    const std::string svg = CaptureOutput(WriteHaplotypeNetwork);
+    const std::string svg = CaptureOutput(WriteRunPicture);
     EXPECT_NE(svg.find("<title>Haplotype network of in&lt;1&gt;.phy</title>"), std::string::npos);
     EXPECT_EQ((int)HaplotypeCircles(Elements(svg)).size(), 40);
     EXPECT_XMLLINT_ACCEPTS(svg);
+}
+
+// The methods' pictures of small runs whose networks are known: the links
+// as "A B steps", ends written haplotypes first, the unsampled vertices as
+// dots, and the figures of the subtitle; the GraphML holds the same
+// vertices and links.
+TEST(NetworkFile, MethodPicturesShowTheirNetworks) {
+    struct MethodCase {
+        const char* label;
+        int method;
+        std::vector<std::string> rows;
+        std::multiset<std::string> links;
+        std::vector<std::string> dots;  // "class vertex"
+        std::string subtitle;
+    };
+    const std::string pad(47, 'A');
+    const std::vector<MethodCase> cases = {
+        // Bandelt et al. (1999) Table 1, and a last site that one row misses.
+        {"median-joining",
+         NETWORK_MEDIAN_JOINING,
+         {"AAAAAAAAAA", "GGGGAAAAAA", "GAAAGGGAA?", "AGGGGGAGGA"},
+         {"1 m1 1", "2 m1 3", "3 m1 3", "2 4 5"},
+         {"median m1"},
+         "; 9 sites used, 1 left out</text>"},
+        // Three haplotypes two steps apart around the unsampled AAA.
+        {"parsimony",
+         NETWORK_PARSIMONY,
+         {"GAA" + pad, "AGA" + pad, "AAG" + pad},
+         {"1 i1 1", "2 i1 1", "3 i1 1"},
+         {"intermediate i1"},
+         "; 50 sites used, 0 left out; 1 network (limit 2 steps)</text>"},
+        // Apart at the only site the method may use: two networks.
+        {"parsimony apart",
+         NETWORK_PARSIMONY,
+         {"AAAA", "AAC?", "CCCC"},
+         {},
+         {},
+         "; 3 sites used, 1 left out; 3 networks (limit 0 steps)</text>"},
+    };
+    for (const MethodCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        LoadRunWithHaplotypes(c.rows, 1, 1, 0);
+        run.settings.networkMethod = c.method;
+        const std::string svg = CaptureOutput(WriteRunPicture);
+        const std::vector<Element> elements = Elements(svg);
+        std::multiset<std::string> drawn;
+        for (const DrawnLink& link : DrawnLinks(elements)) drawn.insert(link.numbers + " " + std::to_string(link.steps));
+        EXPECT_EQ(drawn, c.links);
+        std::vector<std::string> dots;
+        for (const Element& e : elements)
+            if (e.group == "unsampled" && e.name == "circle")
+                dots.push_back(e.attributes.at("class") + " " + e.attributes.at("data-vertex"));
+        EXPECT_EQ(dots, c.dots);
+        EXPECT_EQ((int)HaplotypeCircles(elements).size(), run.numHaplotypes);
+        EXPECT_NE(svg.find(c.subtitle), std::string::npos) << svg.substr(0, 900);
+        EXPECT_XMLLINT_ACCEPTS(svg);
+
+        const std::string graphml = CaptureOutput([](FILE* file) {
+            RunNetwork network;
+            BuildRunNetwork(&network);
+            WriteNetworkGraphml(file, network);
+        });
+        std::multiset<std::string> edges;
+        std::vector<std::string> nodes;
+        for (const Element& e : Elements(graphml)) {
+            if (e.name == "node") nodes.push_back(e.attributes.at("id"));
+            if (e.name == "edge") edges.insert(e.attributes.at("source") + " " + e.attributes.at("target"));
+        }
+        std::multiset<std::string> linkEnds;
+        for (const std::string& link : c.links) linkEnds.insert(link.substr(0, link.rfind(' ')));
+        EXPECT_EQ(edges, linkEnds);
+        EXPECT_EQ(nodes.size(), (size_t)run.numHaplotypes + c.dots.size());
+        EXPECT_XMLLINT_ACCEPTS(graphml);
+    }
 }
 
 }  // namespace

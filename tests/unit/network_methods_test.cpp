@@ -226,7 +226,7 @@ TEST(ParsimonyNetwork, SmallCases) {
 TEST(NetworkOfMethod, HaplotypesEqualAtTheSitesUsedHangFromTheFirst) {
     // Haplotypes 0 and 2 are equal here, as are 1 and 3.
     const std::vector<std::string> codes = {"AAAA", "AACC", "AAAA", "AACC"};
-    for (int method : {METHOD_MEDIAN_JOINING, METHOD_PARSIMONY}) {
+    for (int method : {NETWORK_MEDIAN_JOINING, NETWORK_PARSIMONY}) {
         const MethodNetwork network = NetworkOfMethod(method, codes, 0, 7);
         EXPECT_EQ(network.haplotypeCount, 4);
         ASSERT_GE(network.links.size(), 3u) << method;
@@ -240,7 +240,7 @@ TEST(NetworkOfMethod, HaplotypesEqualAtTheSitesUsedHangFromTheFirst) {
         ExpectStepsAreDistances(network);
     }
     // Parsimony's one intermediate between 0 and 1 follows the haplotypes.
-    const MethodNetwork parsimony = NetworkOfMethod(METHOD_PARSIMONY, codes, 0, 7);
+    const MethodNetwork parsimony = NetworkOfMethod(NETWORK_PARSIMONY, codes, 0, 7);
     ASSERT_EQ(parsimony.kind.size(), 5u);
     EXPECT_EQ(parsimony.kind[4], VERTEX_INTERMEDIATE);
     EXPECT_EQ(parsimony.sequences[4], "AACA");
