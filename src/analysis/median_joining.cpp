@@ -176,25 +176,27 @@ std::vector<NetworkLink> FeasibleLinks(const TriangleTable& table, const std::ve
             if (d < nearest[k]) nearest[k] = d, towards[k] = next;
         }
     }
+    // From each vertex j, the bound towards every earlier vertex i; j's row
+    // of the table holds their distances side by side.
     std::vector<int> bottleneck(n), stack;
     std::vector<int> visitedBy(n, -1);
-    for (int i = 0; i < n; i++) {
-        bottleneck[i] = 0;
-        visitedBy[i] = i;
-        stack.assign(1, i);
+    for (int j = 0; j < n; j++) {
+        bottleneck[j] = 0;
+        visitedBy[j] = j;
+        stack.assign(1, j);
         while (!stack.empty()) {
             const int x = stack.back();
             stack.pop_back();
             for (const std::pair<int, int>& edge : tree[x]) {
-                if (visitedBy[edge.first] == i) continue;
-                visitedBy[edge.first] = i;
+                if (visitedBy[edge.first] == j) continue;
+                visitedBy[edge.first] = j;
                 bottleneck[edge.first] = std::max(bottleneck[x], edge.second);
                 stack.push_back(edge.first);
             }
         }
-        for (int j = i + 1; j < n; j++) {
-            const int d = TableDistance(table, vertices[i], vertices[j]);
-            if (d - epsilon <= bottleneck[j]) links.push_back({vertices[i], vertices[j], d});
+        for (int i = 0; i < j; i++) {
+            const int d = TableDistance(table, vertices[j], vertices[i]);
+            if (d - epsilon <= bottleneck[i]) links.push_back({vertices[i], vertices[j], d});
         }
     }
     std::sort(links.begin(), links.end(), LinkComesFirst);

@@ -69,6 +69,51 @@ int ApplyStatistics(const char* value, RunSettings* settings, FILE* err) {
     return 1;
 }
 
+// A count in plain digits, 0 to 999999.
+int ParseCount(const char* value, int* count) {
+    if (strspn(value, "0123456789") != strlen(value) || strlen(value) > 6) return 0;
+    *count = (int)strtol(value, nullptr, 10);
+    return 1;
+}
+
+// --network=msn|mjn|tcs draws the picture with that method, as -w draws it.
+int ApplyNetwork(const char* value, RunSettings* settings, FILE* err) {
+    static const struct {
+        const char* value;
+        int method;
+        const char* name;
+    } METHODS[] = {{"msn", NETWORK_MINIMUM_SPANNING, "minimum spanning"},
+                   {"mjn", NETWORK_MEDIAN_JOINING, "median-joining"},
+                   {"tcs", NETWORK_PARSIMONY, "statistical parsimony"}};
+    for (const auto& method : METHODS) {
+        if (strcmp(value, method.value) != 0) continue;
+        settings->drawNetwork = 1;
+        settings->networkMethod = method.method;
+        fputs("\nThe haplotype network will be drawn\n", err);
+        fprintf(err, "\nNetwork method: %s\n", method.name);
+        return 1;
+    }
+    return 0;
+}
+
+int ApplyEpsilon(const char* value, RunSettings* settings, FILE* err) {
+    if (!ParseCount(value, &settings->epsilon)) return 0;
+    fprintf(err, "\nMedian-joining epsilon = %d\n", settings->epsilon);
+    return 1;
+}
+
+int ApplyParsimonyLimit(const char* value, RunSettings* settings, FILE* err) {
+    if (!ParseCount(value, &settings->parsimonyLimit)) return 0;
+    fprintf(err, "\nParsimony connection limit = %d steps\n", settings->parsimonyLimit);
+    return 1;
+}
+
+int ApplyGraphml(const char*, RunSettings* settings, FILE* err) {
+    settings->writeGraphml = 1;
+    fputs("\nThe network will be written as GraphML\n", err);
+    return 1;
+}
+
 struct LongOption {
     const char* name;
     int value;  // VALUE_*
@@ -83,6 +128,10 @@ const LongOption LONG_OPTIONS[] = {
     {"groups-from-traits", VALUE_NONE, ApplyGroupsFromTraits},
     {"arlequin", VALUE_NONE, ApplyArlequin},
     {"stats", VALUE_OPTIONAL, ApplyStatistics},
+    {"network", VALUE_REQUIRED, ApplyNetwork},
+    {"epsilon", VALUE_REQUIRED, ApplyEpsilon},
+    {"tcs-limit", VALUE_REQUIRED, ApplyParsimonyLimit},
+    {"graphml", VALUE_NONE, ApplyGraphml},
 };
 
 // A value that is missing or bad ends the run as an unknown option does:
