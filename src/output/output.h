@@ -154,7 +154,9 @@ void BuildRunNetwork(RunNetwork* network);
 void WriteHaplotypeNetwork(FILE* file, const RunNetwork& network);
 // network_graphml.cpp: the network as GraphML, for Cytoscape, Gephi and
 // networkx: a node per vertex (id the haplotype number, or m1, i1, ...;
-// kind, frequency, count and name), an edge per link with its steps.
+// kind, frequency, count and name), an edge per link with its steps. The
+// counts follow run.countedHaplotype (after CountEachSequenceOnce), one
+// per group as well when the run has groups.
 void WriteNetworkGraphml(FILE* file, const RunNetwork& network);
 
 // Output files (output_files.cpp, output_commit.cpp): every file the run

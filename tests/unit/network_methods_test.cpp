@@ -141,8 +141,8 @@ TEST(QuasiMedians, MajorityAndTheBoundOfFourSites) {
 
 // Groups of three sequences that differ at four sites of their own block
 // (A, C, G there, T elsewhere), and the sequence of T alone: each group's
-// triplets give 228 new medians of one cost, so that 45 groups pass the
-// bound in the first round.
+// triplets give 228 new medians of one cost, so that 45 groups pass
+// 10000 in the first round.
 std::vector<std::string> GroupsOfFour(int groups) {
     std::vector<std::string> sequences = {std::string((size_t)groups * 4, 'T')};
     for (int g = 0; g < groups; g++)
@@ -154,20 +154,19 @@ std::vector<std::string> GroupsOfFour(int groups) {
     return sequences;
 }
 
+// The bound itself (10000 on a set that passes it) is run end to end; here
+// a lower bound on the same set.
 TEST(MedianJoiningNetwork, StopsAtTheBoundOfMedians) {
-    const MethodNetwork small = MedianJoiningNetwork(GroupsOfFour(45), 0, 500);
-    EXPECT_EQ(small.mediansBounded, 1);
-    EXPECT_LE(CountKind(small, VERTEX_MEDIAN), 500);
-    EXPECT_GT(CountKind(small, VERTEX_MEDIAN), 0);
-    ExpectStepsAreDistances(small);
-    EXPECT_EQ(NetworkComponents(small), 1);
-
-    const MethodNetwork full = MedianJoiningNetwork(GroupsOfFour(45), 0, MOST_MEDIANS);
-    EXPECT_EQ(full.mediansBounded, 1);
-    EXPECT_LE(CountKind(full, VERTEX_MEDIAN), MOST_MEDIANS);
-    EXPECT_EQ(NetworkComponents(full), 1);
-    // Three groups stay well within it.
-    EXPECT_EQ(MedianJoiningNetwork(GroupsOfFour(3), 0, MOST_MEDIANS).mediansBounded, 0);
+    const MethodNetwork bounded = MedianJoiningNetwork(GroupsOfFour(45), 0, 500);
+    EXPECT_EQ(bounded.mediansBounded, 1);
+    EXPECT_LE(CountKind(bounded, VERTEX_MEDIAN), 500);
+    EXPECT_GT(CountKind(bounded, VERTEX_MEDIAN), 0);
+    ExpectStepsAreDistances(bounded);
+    EXPECT_EQ(NetworkComponents(bounded), 1);
+    // Three groups stay well within the bound.
+    const MethodNetwork within = MedianJoiningNetwork(GroupsOfFour(3), 0, MOST_MEDIANS);
+    EXPECT_EQ(within.mediansBounded, 0);
+    EXPECT_GT(CountKind(within, VERTEX_MEDIAN), 0);
 }
 
 TEST(ParsimonyConnectionLimit, AccurateIntegrationGivesTheTable) {
