@@ -244,6 +244,10 @@ for entry in "${DATASETS[@]}"; do
         measure "$name" "tarvello -l41667" "$TARVELLO" "$name.phy" -l41667
     fi
     if [ "$kind" = realistic ]; then
+        # The network methods, side by side with the defaults and -w.
+        measure "$name" "tarvello --network=msn" "$TARVELLO" "$name.phy" --network=msn
+        measure "$name" "tarvello --network=mjn" "$TARVELLO" "$name.phy" --network=mjn
+        measure "$name" "tarvello --network=tcs" "$TARVELLO" "$name.phy" --network=tcs
         measure "$name" "tarvello, interleaved PHYLIP" "$TARVELLO" "$name.interleaved.phy"
         measure "$name" "tarvello, NEXUS" "$TARVELLO" "$name.nex"
         measure "$name" "tarvello, FASTA" "$TARVELLO" "$name.fasta"
