@@ -221,6 +221,48 @@ TEST(ReadArguments, TakesTheLongOptions) {
     }
 }
 
+// The network options: the method implies -w, the last one given counts;
+// epsilon and the parsimony limit keep their defaults (0, and -1 for the
+// limit from the sites) unless given.
+TEST(ReadArguments, TakesTheNetworkOptions) {
+    struct NetworkOptionCase {
+        const char* label;
+        std::vector<std::string> options;
+        int drawNetwork, method, epsilon, limit, graphml;
+        std::string notices;
+    };
+    const std::string drawn = "\nThe haplotype network will be drawn\n";
+    const std::vector<NetworkOptionCase> cases = {
+        {"median-joining", {"--network=mjn"}, 1, NETWORK_MEDIAN_JOINING, 0, -1, 0,
+         drawn + "\nNetwork method: median-joining\n"},
+        {"parsimony with its limit", {"--tcs-limit=0", "--network=tcs"}, 1, NETWORK_PARSIMONY, 0, 0, 0,
+         "\nParsimony connection limit = 0 steps\n" + drawn + "\nNetwork method: statistical parsimony\n"},
+        {"the last method counts", {"--network=tcs", "-w", "--network=msn"}, 1, NETWORK_MINIMUM_SPANNING, 0, -1, 0,
+         drawn + "\nNetwork method: statistical parsimony\n" + drawn + drawn + "\nNetwork method: minimum spanning\n"},
+        {"epsilon alone draws nothing", {"--epsilon=12"}, 0, NETWORK_MINIMUM_SPANNING, 12, -1, 0,
+         "\nMedian-joining epsilon = 12\n"},
+        {"GraphML alone", {"--graphml", "-t"}, 0, NETWORK_MINIMUM_SPANNING, 0, -1, 1,
+         "\nThe network will be written as GraphML\n" + NOTICE_TABLE},
+        {"the largest values", {"--epsilon=999999", "--tcs-limit=000007"}, 0, NETWORK_MINIMUM_SPANNING, 999999, 7, 0,
+         "\nMedian-joining epsilon = 999999\n\nParsimony connection limit = 7 steps\n"},
+    };
+    for (const NetworkOptionCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        ResetRun();
+        const std::vector<std::string> arguments = CommandLine(c.options);
+        const std::string written = CaptureOutput([&arguments](FILE* stream) {
+            run.errorStream = stream;
+            CallReadArguments(arguments);
+        });
+        EXPECT_EQ(written, Echo(arguments) + c.notices);
+        EXPECT_EQ(run.settings.drawNetwork, c.drawNetwork);
+        EXPECT_EQ(run.settings.networkMethod, c.method);
+        EXPECT_EQ(run.settings.epsilon, c.epsilon);
+        EXPECT_EQ(run.settings.parsimonyLimit, c.limit);
+        EXPECT_EQ(run.settings.writeGraphml, c.graphml);
+    }
+}
+
 // A long option that is missing its value or has a bad one ends the run
 // without the error block; an argument that names no long option keeps the
 // refusal of the letter '-'.
@@ -251,6 +293,12 @@ TEST(ReadArgumentsDeathTest, LongOptionsRefuseMissingAndBadValues) {
         {"a known name's prefix", {"--arl"}, unknown},
         {"two hyphens alone", {"--"}, unknown},
         {"the help word after the path", {"--help"}, unknown},
+        {"a method in capitals", {"--network=MJN"}, "Bad value after --network on the command line: 'MJN'\n"},
+        {"epsilon with a sign", {"--epsilon=+2"}, "Bad value after --epsilon on the command line: '+2'\n"},
+        {"epsilon of seven digits", {"--epsilon=1000000"},
+         "Bad value after --epsilon on the command line: '1000000'\n"},
+        {"a limit with a blank", {"--tcs-limit= 3"}, "Bad value after --tcs-limit on the command line: ' 3'\n"},
+        {"no limit", {"--tcs-limit"}, "Missing value after --tcs-limit on the command line\n"},
         {"the options after it are not read", {"--groups", "--arlequin"},
          "Missing value after --groups on the command line\n"},
     };
