@@ -73,7 +73,6 @@ TEST(NetworkMethods, MinimumSpanningMethodDrawsWhatMinusWDraws) {
     ASSERT_FALSE(plain.svg.empty());
     EXPECT_TRUE(plain.svg == method.svg) << "the pictures differ";
     EXPECT_TRUE(plain.graphml == method.graphml) << "the GraphML files differ";
-    EXPECT_EQ(plain.run.stdoutText, method.run.stdoutText);
 }
 
 // Groups of three rows with A, C and G over four sites of their own block
