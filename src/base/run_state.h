@@ -54,6 +54,8 @@ struct RunSettings {
     int writeArlequin;        // 0; --arlequin sets 1
     int writeStatistics;      // 0; --stats and --stats=pairwise set 1
     int pairwiseDeletion;     // 0; --stats=pairwise sets 1
+    int writePage;            // 0; --html sets 1 (and drawNetwork 1)
+    const char* layoutPath;   // null; --layout=FILE (and drawNetwork 1)
 };
 
 // The methods of the network (--network=).
@@ -63,6 +65,16 @@ const int GROUPS_NONE = 0;
 const int GROUPS_FROM_FILE = 1;    // --groups=FILE
 const int GROUPS_FROM_NAMES = 2;   // --groups-from-name=C[,K]
 const int GROUPS_FROM_TRAITS = 3;  // --groups-from-traits
+
+// A vertex that a layout file places: haplotype N (kind 'h') or the
+// unsampled vertex mN or iN (kind 'm' or 'i'), at (x, y) on the picture's
+// page, in tenths of a pixel.
+struct LayoutPin {
+    char kind;
+    int number;        // 0 for a name that is no number of its kind
+    const char* name;  // as the file writes it, for the messages
+    long long x, y;
+};
 
 struct RunState {
     RunSettings settings;  // driver (defaults), ReadArguments
@@ -75,6 +87,13 @@ struct RunState {
     // no output of the run replaces it.
     struct stat groupsFileStatus;
     int groupsFileRead;  // 1 once groupsFileStatus is set
+    // ReadLayoutFile, with --layout: the vertices the file places, in the
+    // file's order, and the file as read, for the same reason as the group
+    // file's.
+    LayoutPin* layoutPins;
+    int numLayoutPins;
+    struct stat layoutFileStatus;
+    int layoutFileRead;
 
     char* infile;  // OpenInputFile: the input path as given
     // FormHaplotypeFileName: the haplotype file's name; with -t the
@@ -92,6 +111,7 @@ struct RunState {
     char* arlequinFile;
     char* statisticsFile;
     char* graphmlFile;
+    char* pageFile;  // with --html: the haplotype file's + ".html", else null
 
     SequenceRecord* alignment;  // ReadAlignment
     int ntaxa;                  // driver, from the alignment

@@ -120,6 +120,18 @@ void PlainName(const SequenceRecord* record, char* out);
 // run.groupNames and run.numGroups; does nothing without groups.
 void ReadGroups();
 
+// The layout file of --layout (layout_file.cpp): a JSON object of up to two
+// members, "haplotype" and "vertex", each an object from a name (a
+// haplotype's number; m1, i1, ... for the unsampled vertices) to its page
+// position [x, y] in pixels. Right after the groups: an unreadable or
+// malformed file ends the run with "cannot read layout file". Sets
+// run.layoutPins, rounded to tenths of a pixel.
+void ReadLayoutFile(const char* path);
+// Once the haplotypes are found: a haplotype the run does not have, or an
+// unsampled vertex (which only the methods with such vertices make), ends
+// the run before any output file is opened.
+void CheckLayoutHaplotypes();
+
 // The site-code rule: stores the code ch read for sequence taxon at site,
 // upper-cased, U as T; a . in a later sequence copies sequence 0's code;
 // sets the site's flags; any code but A C G T - ? becomes ?. A character

@@ -129,6 +129,13 @@ bool EndComesFirst(const NetworkHaplotype* haplotypes, int haplotypeCount, int x
 std::vector<std::string> GroupColours(int groupCount);
 int PaletteSize();
 
+// network_pins.cpp: moves the vertices that picture->pins name to their
+// positions (page coordinates, in tenths), and each other vertex of a
+// component with a placed vertex by the rounded mean of the placed
+// vertices' moves; components without one stay.
+struct NetworkPicture;
+void PinNetworkVertices(const NetworkPicture* picture, std::vector<NetworkPoint>* at);
+
 // xml_text.cpp
 // Writes text as XML character data, fit for element content and quoted
 // attribute values: & < > " ' as entities, bytes that do not form valid
@@ -137,5 +144,14 @@ int PaletteSize();
 // line feed and carriage return as U+FFFD too, so that a title stays one
 // line.
 void WriteXmlText(FILE* file, const char* text);
+// The length of the well-formed UTF-8 sequence of two or more bytes at s,
+// or 0. Overlong forms, surrogates and code points above U+10FFFF are not
+// well formed.
+int Utf8SequenceLength(const unsigned char* s);
+
+// network_page.cpp: the page's script and style (network_page.js and
+// network_page.css, made string constants by the build).
+extern const char* const NETWORK_PAGE_SCRIPT;
+extern const char* const NETWORK_PAGE_STYLE;
 
 #endif

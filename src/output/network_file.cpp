@@ -109,6 +109,8 @@ void WriteHaplotypeNetwork(FILE* file, const RunNetwork& network) {
         groups.counts = groupCounts.data();
         picture.groups = &groups;
     }
+    picture.pins = run.layoutPins;
+    picture.pinCount = run.numLayoutPins;
     WriteNetworkSvg(file, &picture);
     run.libraryLabel = outerLabel;
 }

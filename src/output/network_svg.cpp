@@ -121,6 +121,9 @@ void PrintLength(SvgOut* out, const char* name, long long value) {
     PutChar(out, '"');
 }
 
+// The multiple of ten at or below value.
+long long FloorTen(long long value) { return value >= 0 ? value / 10 * 10 : -((-value + 9) / 10 * 10); }
+
 int DigitCount(long long n) {
     int digits = 1;
     for (n = n < 0 ? -n : n; n >= 10; n /= 10) digits++;
@@ -625,11 +628,20 @@ void WriteNetworkSvg(FILE* file, const NetworkPicture* picture) {
     const long long contentWidth = std::max(legend.width + LEGEND_GAP + right - left, titleWidth);
     const long long contentHeight = std::max(bottom - top, legend.height);
     // Whole pixels for the page.
-    const long long width = (2 * MARGIN + contentWidth + 9) / 10 * 10;
-    const long long height = (2 * MARGIN + TITLE_HEIGHT + contentHeight + 9) / 10 * 10;
+    long long width = (2 * MARGIN + contentWidth + 9) / 10 * 10;
+    long long height = (2 * MARGIN + TITLE_HEIGHT + contentHeight + 9) / 10 * 10;
     for (NetworkPoint& p : at) {
         p.x += MARGIN + legend.width + LEGEND_GAP - left;
         p.y += MARGIN + TITLE_HEIGHT - top;
+    }
+    long long pageLeft = 0, pageTop = 0;
+    if (picture->pinCount > 0) {
+        PinNetworkVertices(picture, &at);
+        const NetworkBox moved = CircleBox(at, radius.data());
+        pageLeft = std::min(0LL, FloorTen(moved.left - labelRoom - MARGIN));
+        pageTop = std::min(0LL, FloorTen(moved.top - labelRoom - MARGIN));
+        width = std::max(width, (moved.right + labelRoom + MARGIN + 9) / 10 * 10) - pageLeft;
+        height = std::max(height, (moved.bottom + labelRoom + MARGIN + 9) / 10 * 10) - pageTop;
     }
 
     SvgOut page = {file, std::vector<char>(1 << 16), 0};
@@ -637,8 +649,8 @@ void WriteNetworkSvg(FILE* file, const NetworkPicture* picture) {
     Put(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
     Format(out,
            "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"100%%\" preserveAspectRatio=\"xMinYMin meet\" "
-           "viewBox=\"0 0 %lld %lld\" font-family=\"%s\">\n",
-           width / 10, height / 10, FONT);
+           "viewBox=\"%lld %lld %lld %lld\" font-family=\"%s\">\n",
+           pageLeft / 10, pageTop / 10, width / 10, height / 10, FONT);
     Put(out, "<title>Haplotype network of ");
     PutXmlText(out, picture->inputName);
     Put(out, "</title>\n<desc>");
@@ -652,7 +664,8 @@ void WriteNetworkSvg(FILE* file, const NetworkPicture* picture) {
     Put(out, " with ");
     PutCount(out, picture->linkCount, "link", "links");
     Put(out, "</desc>\n");
-    Format(out, "<rect x=\"0\" y=\"0\" width=\"%lld\" height=\"%lld\" fill=\"#ffffff\"/>\n", width / 10, height / 10);
+    Format(out, "<rect x=\"%lld\" y=\"%lld\" width=\"%lld\" height=\"%lld\" fill=\"#ffffff\"/>\n", pageLeft / 10,
+           pageTop / 10, width / 10, height / 10);
     WriteTitle(out, picture);
     WriteLegend(out, picture, legend, MARGIN, MARGIN + TITLE_HEIGHT);
     WriteLinks(out, picture, at, radius);

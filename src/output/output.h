@@ -159,6 +159,15 @@ void WriteHaplotypeNetwork(FILE* file, const RunNetwork& network);
 // per group as well when the run has groups.
 void WriteNetworkGraphml(FILE* file, const RunNetwork& network);
 
+// The network page of --html (network_page.cpp): an HTML file that needs
+// nothing outside it, holding svg (the picture WriteHaplotypeNetwork wrote,
+// svgSize bytes, without its XML declaration), the haplotypes' frequencies,
+// counted sequences, counts per group and members' names as JSON, and the
+// script that makes the picture movable (zoom, pan, fit, moves with undo,
+// the panel, the search, the legend's groups, the downloads of the SVG as
+// arranged and of the layout for --layout). Only writes.
+void WriteNetworkPage(FILE* file, const char* svg, size_t svgSize);
+
 // Output files (output_files.cpp, output_commit.cpp): every file the run
 // writes goes through an OutputFile, so that no run destroys an older file,
 // leaves half of one behind or writes into a file it did not mean.
@@ -203,8 +212,8 @@ void WriteNetworkGraphml(FILE* file, const RunNetwork& network);
 // FIFO is opened once and written directly.
 //
 // Refused before anything is truncated or written: a destination that is,
-// after its links, the same regular file as the input, the group file the
-// run read, standard output, standard error or another file of the same
+// after its links, the same regular file as the input, the group or layout
+// file the run read, standard output, standard error or another file of the same
 // call; and a descriptor that, once opened, is not the file planned or is
 // one of those files.
 
@@ -281,6 +290,9 @@ struct NetworkPicture {
     int linkCount;
     const NetworkMethodPart* method = nullptr;  // null: the minimum spanning network
     const NetworkGroups* groups = nullptr;  // null: no groups
+    // The vertices a layout file places (--layout), at their page positions.
+    const struct LayoutPin* pins = nullptr;
+    int pinCount = 0;
 };
 
 // Writes the picture as a standalone SVG 1.1 document that fits any window
@@ -306,8 +318,11 @@ struct NetworkPicture {
 // unlabelled. Groups of class lines, step-numbers, circles, labels and
 // legend hold those parts. The layout (network_drawing.h) works in integers
 // only, so equal input gives equal bytes under every build; no two circles
-// overlap, whatever the number of haplotypes. Only writes: the caller
-// checks the stream with ferror.
+// overlap, whatever the number of haplotypes. Vertices that pins place
+// stand exactly there, the rest of their component moved with them by the
+// mean of their moves, and the page (its viewBox starting left of or above
+// 0 0 when need be) grows to hold them all. Only writes: the caller checks
+// the stream with ferror.
 void WriteNetworkSvg(FILE* file, const NetworkPicture* picture);
 
 #endif

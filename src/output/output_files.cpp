@@ -89,11 +89,12 @@ int IsSameRegularFile(const struct stat& file, const struct stat& other) {
     return S_ISREG(other.st_mode) && file.st_dev == other.st_dev && file.st_ino == other.st_ino;
 }
 
-// 1 when the regular file is the input, the group file the run read, or
+// 1 when the regular file is the input, the group or layout file the run read, or
 // the file that standard output or standard error writes to.
 int IsInputOrStandardStream(const struct stat& file) {
     if (IsSameRegularFile(file, run.inputStatus)) return 1;
     if (run.groupsFileRead && IsSameRegularFile(file, run.groupsFileStatus)) return 1;
+    if (run.layoutFileRead && IsSameRegularFile(file, run.layoutFileStatus)) return 1;
     for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
         struct stat stream;
         if (fstat(fd, &stream) == 0 && IsSameRegularFile(file, stream)) return 1;

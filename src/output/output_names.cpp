@@ -25,8 +25,8 @@ char* PathWithSuffix(const char* base, const char* suffix, size_t least, const c
 // named after the format (for the allocation message). The table's name is
 // the haplotype file's + ".tsv", the network picture's the haplotype
 // file's + ".svg", the groups table's + ".groups.tsv", the Arlequin
-// project's + ".arp", the statistics table's + ".stats.tsv" and the
-// GraphML's + ".graphml".
+// project's + ".arp", the statistics table's + ".stats.tsv", the
+// GraphML's + ".graphml" and the network page's + ".html".
 void FormHaplotypeFileName() {
     const char* base = run.settings.outputPath != nullptr ? run.settings.outputPath : run.infile;
     const char* suffix = run.settings.outputPath != nullptr ? "" : ".haps";
@@ -38,4 +38,5 @@ void FormHaplotypeFileName() {
     if (run.settings.writeArlequin) run.arlequinFile = PathWithSuffix(name, ".arp", 0, "arlequinFile");
     if (run.settings.writeStatistics) run.statisticsFile = PathWithSuffix(name, ".stats.tsv", 0, "statisticsFile");
     if (run.settings.writeGraphml) run.graphmlFile = PathWithSuffix(name, ".graphml", 0, "graphmlFile");
+    if (run.settings.writePage) run.pageFile = PathWithSuffix(name, ".html", 0, "pageFile");
 }

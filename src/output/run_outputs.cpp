@@ -1,11 +1,31 @@
 // The files a run writes after its report: the haplotype file, with -t the
 // membership table, with -w the network picture, with groups the groups
 // table, with --arlequin the Arlequin project, with --stats the statistics
-// table and with --graphml the network as GraphML. They are opened
-// together and, by the driver, renamed into place together, so that a
-// failure in one leaves every older file as it was.
+// table, with --graphml the network as GraphML and with --html the network
+// page. They are opened together and, by the driver, renamed into place
+// together, so that a failure in one leaves every older file as it was.
 #include "output/output.h"
 #include "base/run_state.h"
+
+#include <cstdlib>
+
+namespace {
+
+// The page holds the very picture the SVG file gets: drawn once into
+// memory, then written to both.
+void WriteNetworkAndPage(FILE* network, FILE* page, const RunNetwork& haplotypeNetwork) {
+    char* svg = nullptr;
+    size_t size = 0;
+    FILE* memory = open_memstream(&svg, &size);
+    if (memory == nullptr) AllocationFailed("networkPage", 0);
+    WriteHaplotypeNetwork(memory, haplotypeNetwork);
+    if (ferror(memory) || fclose(memory) != 0) AllocationFailed("networkPage", (long long)size);
+    fwrite(svg, 1, size, network);
+    WriteNetworkPage(page, svg, size);
+    free(svg);
+}
+
+}  // namespace
 
 void WriteOutputFiles(RunOutputs* outputs) {
     OutputFile* files = outputs->files;
@@ -35,15 +55,22 @@ void WriteOutputFiles(RunOutputs* outputs) {
     if (run.settings.writeGraphml)
         files[count++] = {run.graphmlFile, "cannot create GraphML file", "cannot write GraphML file", nullptr, nullptr,
                           nullptr};
+    const int page = count;
+    if (run.pageFile != nullptr)
+        files[count++] = {run.pageFile, "cannot create network page", "cannot write network page", nullptr, nullptr,
+                          nullptr};
     outputs->count = count;
-    // The network is built before any file is opened, once for both files.
+    // The network is built before any file is opened, once for every file that shows it.
     RunNetwork haplotypeNetwork;
     if (run.settings.drawNetwork || run.settings.writeGraphml) BuildRunNetwork(&haplotypeNetwork);
     OpenOutputFiles(files, count);
 
     HaplotypeFileFormat()->write(files[0].stream);
     if (run.settings.writeTable) WriteMembershipTable(files[table].stream);
-    if (run.settings.drawNetwork) WriteHaplotypeNetwork(files[network].stream, haplotypeNetwork);
+    if (run.pageFile != nullptr)
+        WriteNetworkAndPage(files[network].stream, files[page].stream, haplotypeNetwork);
+    else if (run.settings.drawNetwork)
+        WriteHaplotypeNetwork(files[network].stream, haplotypeNetwork);
     if (run.groupsFile != nullptr) WriteGroupsTable(files[groups].stream);
     if (run.arlequinFile != nullptr) WriteArlequinProject(files[arlequin].stream);
     if (run.settings.writeStatistics) WriteRunStatistics(files[statistics].stream);

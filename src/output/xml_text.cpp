@@ -8,10 +8,9 @@ const char* const REPLACEMENT = "\xEF\xBF\xBD";  // U+FFFD
 
 bool IsContinuation(unsigned char byte) { return byte >= 0x80 && byte <= 0xBF; }
 
-// The length of the well-formed UTF-8 sequence of two or more bytes at s,
-// or 0. Overlong forms, surrogates and code points above U+10FFFF are not
-// well formed.
-int SequenceLength(const unsigned char* s) {
+}  // namespace
+
+int Utf8SequenceLength(const unsigned char* s) {
     const unsigned char lead = s[0];
     if (lead >= 0xC2 && lead <= 0xDF) return IsContinuation(s[1]) ? 2 : 0;
     if (lead >= 0xE0 && lead <= 0xEF) {
@@ -24,6 +23,8 @@ int SequenceLength(const unsigned char* s) {
     }
     return 0;
 }
+
+namespace {
 
 // What stands for an ASCII byte in XML text: an entity for the five
 // markup characters, the replacement character for a control character
@@ -51,7 +52,7 @@ void WriteXmlText(FILE* file, const char* text) {
             s++;
             continue;
         }
-        const int length = SequenceLength(s);
+        const int length = Utf8SequenceLength(s);
         // U+FFFE and U+FFFF are not XML characters either.
         const bool noncharacter = length == 3 && s[0] == 0xEF && s[1] == 0xBF && s[2] >= 0xBE;
         if (length == 0 || noncharacter) {

@@ -67,6 +67,8 @@ void SetDefaultSettings() {
     run.settings.epsilon = 0;
     run.settings.parsimonyLimit = -1;
     run.settings.writeGraphml = 0;
+    run.settings.writePage = 0;
+    run.settings.layoutPath = nullptr;
     run.hasWarnings = 0;
 }
 
@@ -114,6 +116,7 @@ int RunMain(int argc, char** argv) {
     ReadArguments(argc, argv);
     FormHaplotypeFileName();
     ReadGroups();
+    if (run.settings.layoutPath != nullptr) ReadLayoutFile(run.settings.layoutPath);
     EndStage("read");
 
     run.clockStart = (float)ElapsedMilliseconds();
@@ -128,6 +131,7 @@ int RunMain(int argc, char** argv) {
     EndStage("distances");
     FindHaplotypes();
     CountEachSequenceOnce();
+    if (run.settings.layoutPath != nullptr) CheckLayoutHaplotypes();
     if (run.settings.writeStatistics) {
         ComputeStatistics();
         EndStage("statistics");

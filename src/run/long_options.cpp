@@ -114,6 +114,22 @@ int ApplyGraphml(const char*, RunSettings* settings, FILE* err) {
     return 1;
 }
 
+// The page holds the picture, so it draws the network as -w does.
+int ApplyHtml(const char*, RunSettings* settings, FILE* err) {
+    settings->writePage = 1;
+    settings->drawNetwork = 1;
+    fputs("\nThe network page will be written\n", err);
+    return 1;
+}
+
+// The positions are those of the picture, which the run then draws.
+int ApplyLayout(const char* value, RunSettings* settings, FILE* err) {
+    settings->layoutPath = value;
+    settings->drawNetwork = 1;
+    fprintf(err, "\nThe network layout will be read from %s\n", value);
+    return 1;
+}
+
 struct LongOption {
     const char* name;
     int value;  // VALUE_*
@@ -132,6 +148,8 @@ const LongOption LONG_OPTIONS[] = {
     {"epsilon", VALUE_REQUIRED, ApplyEpsilon},
     {"tcs-limit", VALUE_REQUIRED, ApplyParsimonyLimit},
     {"graphml", VALUE_NONE, ApplyGraphml},
+    {"html", VALUE_NONE, ApplyHtml},
+    {"layout", VALUE_REQUIRED, ApplyLayout},
 };
 
 // A value that is missing or bad ends the run as an unknown option does:
