@@ -4,12 +4,12 @@
 import { execFileSync } from "node:child_process";
 import { copyFileSync, existsSync, mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { basename, join } from "node:path";
+import { basename, join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
 
 export const CHROMIUM = process.env.TARVELLO_CHROMIUM || "/usr/bin/chromium";
-export const PROGRAM = process.env.TARVELLO_PROGRAM;
-export const SOURCE = process.env.TARVELLO_SOURCE;
+export const PROGRAM = resolve(process.env.TARVELLO_PROGRAM || "build/tarvello");
+export const SOURCE = resolve(process.env.TARVELLO_SOURCE || ".");
 
 // playwright-core, or null when it is not installed here (npm ci in
 // tests/browser) or there is no chromium.
