@@ -3,6 +3,7 @@
 // the order of its elements.
 (function () {
   "use strict";
+  var scriptStart = performance.now();
   var SVG_NS = "http://www.w3.org/2000/svg";
   var TICK_HALF = 5.5, MOST_TICKS = 10, NUMBER_ACROSS = 9, NUMBER_DROP = 3.5;
 
@@ -492,5 +493,5 @@
 
   // For scripts driving the page (the tests, the bench).
   window.networkPage = { vertices: vertices, links: links, arrangedSvg: arrangedSvg, layoutJson: layoutJson,
-                         fit: fit, undo: undo };
+                         fit: fit, undo: undo, setupMilliseconds: performance.now() - scriptStart };
 })();
