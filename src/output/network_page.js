@@ -70,17 +70,12 @@
     v.labelDy = number(t, "y") - v.y;
   });
 
-  // Links, their ends in the order their path draws them.
+  // Links; a link moved is drawn from its first end to its second.
   var links = [];
   Array.prototype.forEach.call(svg.querySelectorAll(".link[data-link]"), function (path) {
     var ends = path.getAttribute("data-link").split(" ");
     var a = vertices[ends[0]], b = vertices[ends[1]];
     if (!a || !b) return;
-    var start = /^\s*M\s*(-?[\d.]+)[\s,]+(-?[\d.]+)/.exec(path.getAttribute("d") || "");
-    if (start) {
-      var sx = parseFloat(start[1]), sy = parseFloat(start[2]);
-      if (Math.hypot(sx - b.x, sy - b.y) < Math.hypot(sx - a.x, sy - a.y)) { var t = a; a = b; b = t; }
-    }
     var link = { path: path, a: a, b: b, steps: parseInt(path.getAttribute("data-steps"), 10), numbers: [] };
     path.__link = link;
     links.push(link);
