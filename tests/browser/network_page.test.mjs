@@ -14,8 +14,8 @@ const NAMES = join(SOURCE, "tests/data/network/page-names.fasta");
 
 const playwright = await loadPlaywright();
 if (playwright === null) {
-  console.error("playwright-core or chromium missing: run npm ci in tests/browser");
-  process.exit(77);
+  console.error("playwright-core or /usr/bin/chromium missing: run npm ci in tests/browser (.ci/run does)");
+  process.exit(1);
 }
 let browser;
 before(async () => { browser = await launch(playwright); });
