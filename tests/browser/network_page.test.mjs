@@ -7,7 +7,7 @@ import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { pathToFileURL } from "node:url";
-import { SOURCE, dragBy, launch, loadPlaywright, openPage, runProgram, scratchFolder } from "./page_driver.mjs";
+import { SOURCE, clickAt, dragBy, launch, loadPlaywright, openPage, runProgram, scratchFolder } from "./page_driver.mjs";
 
 const PRIMATES = join(SOURCE, "examples/primates.phy");
 const NAMES = join(SOURCE, "tests/data/network/page-names.fasta");
@@ -127,12 +127,12 @@ test("the panel shows a haplotype's members and counts; a link shows its steps",
   const folder = scratchFolder();
   const files = runProgram(folder, PRIMATES, ["--groups-from-name=_", "--html"]);
   const { page, context } = await openPage(browser, files.page);
-  await page.click('.haplotype[data-haplotype="1"]');
+  await clickAt(page, '.haplotype[data-haplotype="1"]');
   assert.equal(await page.textContent("#panel h2"), "Haplotype 1");
   assert.deepEqual(await page.locator("#panel .members li").allTextContents(), ["Hs_Lyon", "Hs_Turku", "Hs_Oslo"]);
   const counts = await page.locator("#panel .counts tr").allTextContents();
   assert.deepEqual(counts, ["Frequency3", "Counted sequences3", "Hs3"]);
-  await page.click('.haplotype[data-haplotype="3"]');
+  await clickAt(page, '.haplotype[data-haplotype="3"]');
   assert.deepEqual(await page.locator("#panel .members li").allTextContents(), ["Pt_Gombe", "Pt_Tai"]);
   await page.hover('.link[data-link="1 2"]');
   assert.equal(await page.textContent("#tip"), "1 step between 1 and 2");
@@ -144,7 +144,7 @@ test("names show as text, never as markup", async () => {
   const folder = scratchFolder();
   const files = runProgram(folder, NAMES, ["--groups-from-name=_", "--html"]);
   const { page, problems, context } = await openPage(browser, files.page);
-  await page.click('.haplotype[data-haplotype="1"]');
+  await clickAt(page, '.haplotype[data-haplotype="1"]');
   assert.deepEqual(await page.locator("#panel .members li").allTextContents(),
                    ["Lyon_<script>alert(1)</script>", "Lyon_a&b"]);
   assert.equal(await page.locator("script").count(), 2);

@@ -71,3 +71,10 @@ export async function dragBy(page, selector, dx, dy) {
   await page.mouse.move(x + dx, y + dy, { steps: 8 });
   await page.mouse.up();
 }
+
+// A click at the middle of the element, whatever lies over it there (a
+// pie's slices lie over its circle).
+export async function clickAt(page, selector) {
+  const box = await page.locator(selector).boundingBox();
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+}

@@ -79,9 +79,11 @@ TEST(NetworkPins, APlacedPictureIsTheSameEveryTime) {
     ASSERT_EQ(firstSize, secondSize);
     EXPECT_EQ(std::string(first, firstSize), std::string(second, secondSize));
     // Haplotype 2 stands where the file says, the page grown above 0 0.
-    EXPECT_NE(std::string(first, firstSize).find("data-haplotype=\"2\" data-frequency=\"1\" cx=\"55.5\" cy=\"-32.1\""),
-              std::string::npos);
     const std::string text(first, firstSize);
+    const size_t circle = text.find("<circle class=\"haplotype\" data-haplotype=\"2\"");
+    ASSERT_NE(circle, std::string::npos);
+    const std::string attributes = text.substr(circle, text.find('>', circle) - circle);
+    EXPECT_NE(attributes.find(" cx=\"55.5\" cy=\"-32.1\""), std::string::npos) << attributes;
     const size_t viewBox = text.find("viewBox=\"");
     ASSERT_NE(viewBox, std::string::npos);
     long long left = 0, top = 0;
