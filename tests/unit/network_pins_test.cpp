@@ -17,7 +17,8 @@ namespace {
 
 // Haplotypes 1 2 3 linked in a chain, 4 5 linked apart from them.
 struct TwoParts {
-    std::vector<NetworkHaplotype> haplotypes = {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}};
+    std::vector<NetworkHaplotype> haplotypes = {
+        {1, 1, 1, nullptr}, {2, 1, 1, nullptr}, {3, 1, 1, nullptr}, {4, 1, 1, nullptr}, {5, 1, 1, nullptr}};
     std::vector<NetworkLink> links = {{0, 1, 1}, {1, 2, 2}, {3, 4, 1}};
     NetworkPicture Picture(const std::vector<LayoutPin>& pins) const {
         NetworkPicture picture = {"x", 5, 10, 3, 5, haplotypes.data(), links.data(), (int)links.size()};
