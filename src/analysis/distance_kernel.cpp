@@ -18,6 +18,7 @@
 // The default build runs on any x86-64: the loops are compiled for AVX2, for
 // POPCNT and plain, and the CPU picks one at run time.
 #include "analysis/distance_kernel.h"
+#include "analysis/byte_counts.h"
 #include "analysis/code_roles.h"
 #include "base/run_state.h"
 
@@ -477,15 +478,6 @@ struct PopcntEarlyPass {
     __attribute__((target("popcnt"))) static int Run(const EarlyPass* e) { return EarlyPassWords<KIND, GAPS>(e); }
 };
 
-// Population counts of the bytes of v, by a nibble table.
-__attribute__((target("avx2"))) inline __m256i ByteCounts(__m256i v) {
-    const __m256i table = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0, 1, 1, 2, 1, 2, 2, 3, 1,
-                                           2, 2, 3, 2, 3, 3, 4);
-    const __m256i lowNibbles = _mm256_set1_epi8(0x0f);
-    __m256i low = _mm256_and_si256(v, lowNibbles);
-    __m256i high = _mm256_and_si256(_mm256_srli_epi16(v, 4), lowNibbles);
-    return _mm256_add_epi8(_mm256_shuffle_epi8(table, low), _mm256_shuffle_epi8(table, high));
-}
 
 __attribute__((target("avx2"))) inline int SumLanes(__m256i v) {
     __m128i sum = _mm_add_epi64(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));

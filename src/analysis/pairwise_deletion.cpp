@@ -11,6 +11,7 @@
 // summed in one order, so the result does not depend on the CPU.
 #include "analysis/pairwise_deletion.h"
 #include "analysis/distance_kernel.h"
+#include "analysis/byte_counts.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -51,8 +52,10 @@ struct Tile {
 using TileCounter = void (*)(const Tile* tile, int tileRows, const uint64_t* later, int begin, int end,
                              int* differing, int* bothMissing);
 
-void CountTilePlain(const Tile* tile, int tileRows, const uint64_t* later, int begin, int end, int* differing,
-                    int* bothMissing) {
+// The counts word by word: the body of the plain and the POPCNT loops,
+// inlined into each so that each is compiled for its own instructions.
+__attribute__((always_inline)) inline void CountTileWords(const Tile* tile, int tileRows, const uint64_t* later,
+                                                          int begin, int end, int* differing, int* bothMissing) {
     for (int t = 0; t < tileRows; t++) {
         int d = 0, g = 0;
         for (int k = begin; k < end; k++) {
@@ -69,33 +72,15 @@ void CountTilePlain(const Tile* tile, int tileRows, const uint64_t* later, int b
     }
 }
 
+void CountTilePlain(const Tile* tile, int tileRows, const uint64_t* later, int begin, int end, int* differing,
+                    int* bothMissing) {
+    CountTileWords(tile, tileRows, later, begin, end, differing, bothMissing);
+}
+
 #ifdef TARVELLO_X86
 __attribute__((target("popcnt"))) void CountTilePopcnt(const Tile* tile, int tileRows, const uint64_t* later,
                                                        int begin, int end, int* differing, int* bothMissing) {
-    for (int t = 0; t < tileRows; t++) {
-        long long d = 0, g = 0;
-        for (int k = begin; k < end; k++) {
-            const uint64_t* a = tile->rows[t] + (long long)k * BLOCK_WORDS;
-            const uint64_t* b = later + (long long)k * BLOCK_WORDS;
-            for (int q = 0; q < 4; q++) {
-                uint64_t bases = ((a[q] ^ b[q]) | (a[4 + q] ^ b[4 + q])) & ~(a[8 + q] | b[8 + q]);
-                d += __builtin_popcountll(bases);
-                g += __builtin_popcountll(a[8 + q] & b[8 + q]);
-            }
-        }
-        differing[t] = (int)d;
-        bothMissing[t] = (int)g;
-    }
-}
-
-// The set bits of each byte of v.
-__attribute__((target("avx2"))) inline __m256i BitsPerByte(__m256i v) {
-    const __m256i table = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0, 1, 1, 2, 1, 2, 2, 3, 1,
-                                           2, 2, 3, 2, 3, 3, 4);
-    const __m256i lowNibbles = _mm256_set1_epi8(0x0f);
-    __m256i low = _mm256_and_si256(v, lowNibbles);
-    __m256i high = _mm256_and_si256(_mm256_srli_epi16(v, 4), lowNibbles);
-    return _mm256_add_epi8(_mm256_shuffle_epi8(table, low), _mm256_shuffle_epi8(table, high));
+    CountTileWords(tile, tileRows, later, begin, end, differing, bothMissing);
 }
 
 __attribute__((target("avx2"))) inline long long LaneSum(__m256i v) {
@@ -120,8 +105,8 @@ __attribute__((target("avx2"))) void CountTileAvx2(const Tile* tile, int tileRow
                 __m256i planes = _mm256_or_si256(_mm256_xor_si256(_mm256_load_si256(a), _mm256_load_si256(b)),
                                                  _mm256_xor_si256(_mm256_load_si256(a + 1), _mm256_load_si256(b + 1)));
                 __m256i bases = _mm256_andnot_si256(_mm256_or_si256(a2, b2), planes);
-                dBytes = _mm256_add_epi8(dBytes, BitsPerByte(bases));
-                gBytes = _mm256_add_epi8(gBytes, BitsPerByte(_mm256_and_si256(a2, b2)));
+                dBytes = _mm256_add_epi8(dBytes, ByteCounts(bases));
+                gBytes = _mm256_add_epi8(gBytes, ByteCounts(_mm256_and_si256(a2, b2)));
             }
             dSum = _mm256_add_epi64(dSum, _mm256_sad_epu8(dBytes, zero));
             gSum = _mm256_add_epi64(gSum, _mm256_sad_epu8(gBytes, zero));
