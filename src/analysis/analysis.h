@@ -25,6 +25,9 @@ SequenceRecord* GetVariableSites(SequenceRecord* alignment, int gapsAsFifthState
 // missing data). It compares the rows of run.varAlignment (the variable
 // sites), after GetVariableSites; equal rows are decided once, as one row
 // class. Sets run.rowClass, run.numRowClasses and run.pairDecisions.
+// Past the limits only the pairs of reduced classes whose decision is not
+// 0 are decided and kept, as lists (run_state.h); run.pairDecisions is then
+// null.
 void ComputeDistances();
 
 // The decision for a pair of row classes (run.pairDecisions), a byte of
@@ -32,7 +35,19 @@ void ComputeDistances();
 const unsigned char PAIR_WITHIN_LIMIT = 1;  // distance <= connectionLimit
 const unsigned char PAIR_ONLY_MISSING = 2;  // the rows differ, and only by missing data
 
+// 1 when the alignment is past the limits (only with --no-limits): the
+// decisions are then kept as lists of the pairs that are not 0.
+int PastTheLimits();
+
+// The decision of two row classes past the limits.
+unsigned char SparsePairDecision(int firstClass, int secondClass);
+
+// Past the limits: the sequences after sequence whose decision with it has
+// the bit (PAIR_*), ascending, into partners.
+void LaterPartners(int sequence, unsigned char bit, std::vector<int>* partners);
+
 inline unsigned char PairDecision(int first, int second) {
+    if (run.pairDecisions == nullptr) return SparsePairDecision(run.rowClass[first], run.rowClass[second]);
     return run.pairDecisions[(size_t)run.rowClass[first] * (size_t)run.numRowClasses + (size_t)run.rowClass[second]];
 }
 

@@ -11,11 +11,13 @@
 // whole rows, and a pair of them differs only by missing data when the rows
 // differ.
 #include "analysis/analysis.h"
+#include "analysis/candidate_pairs.h"
 #include "analysis/code_roles.h"
 #include "analysis/distance_kernel.h"
 #include "input/input.h"
 #include "base/run_state.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -27,7 +29,76 @@ std::vector<const char*> RowsOf(const SequenceRecord* alignment, int ntaxa) {
     return codes;
 }
 
+// Members of classes as lists: start (classes + 1 entries) and members
+// (count entries), each list ascending.
+void ListByClass(const int* classOf, int count, int classes, int** start, int** members, const char* label) {
+    int* first = AllocateIntVector((long long)classes + 1, label);
+    int* listed = AllocateIntVector(count > 0 ? count : 1, label);
+    for (int c = 0; c <= classes; c++) first[c] = 0;
+    for (int t = 0; t < count; t++) first[classOf[t] + 1]++;
+    for (int c = 0; c < classes; c++) first[c + 1] += first[c];
+    std::vector<int> filled(first, first + classes);
+    for (int t = 0; t < count; t++) listed[filled[(size_t)classOf[t]]++] = t;
+    *start = first;
+    *members = listed;
+}
+
+// Past the limits: the decisions of the reduced classes as lists of the
+// pairs that are not 0 (candidate_pairs.h), both ways round.
+void DecideSparsely(const std::vector<const char*>& distinct, int reducedCount, const int* reducedOf, int classes) {
+    const std::vector<DecidedPair> pairs =
+        DecideCandidatePairs(distinct.data(), reducedCount, run.numVariableSites, run.settings.gapsAsFifthState,
+                             run.settings.countMissing, run.settings.connectionLimit, run.settings.threads);
+    const long long entries = 2 * (long long)pairs.size();
+    long long* start = (long long*)AllocateScratch(((long long)reducedCount + 1) * 8, "pairDecisions");
+    int* neighbour = (int*)AllocateScratch((entries > 0 ? entries : 1) * 4, "pairDecisions");
+    unsigned char* decision = (unsigned char*)AllocateScratch(entries > 0 ? entries : 1, "pairDecisions");
+    for (const DecidedPair& p : pairs) {
+        start[p.first + 1]++;
+        start[p.second + 1]++;
+    }
+    for (int r = 0; r < reducedCount; r++) start[r + 1] += start[r];
+    // Pairs come ordered by first, then second: each list takes its lower
+    // neighbours, ascending, then its higher ones.
+    std::vector<long long> filled(start, start + reducedCount);
+    for (const DecidedPair& p : pairs) {
+        long long at = filled[(size_t)p.second]++;
+        neighbour[at] = p.first;
+        decision[at] = p.decision;
+    }
+    for (const DecidedPair& p : pairs) {
+        long long at = filled[(size_t)p.first]++;
+        neighbour[at] = p.second;
+        decision[at] = p.decision;
+    }
+    run.numReducedClasses = reducedCount;
+    run.neighbourStart = start;
+    run.neighbourClass = neighbour;
+    run.neighbourDecision = decision;
+    int* reducedClassOf = AllocateIntVector(classes, "rowClass");
+    for (int c = 0; c < classes; c++) reducedClassOf[c] = reducedOf[c];
+    run.reducedClassOf = reducedClassOf;
+    ListByClass(reducedClassOf, classes, reducedCount, &run.reducedMemberStart, &run.reducedMembers, "rowClass");
+    ListByClass(run.rowClass, run.ntaxa, classes, &run.classMemberStart, &run.classMembers, "rowClass");
+}
+
 }  // namespace
+
+int PastTheLimits() {
+    return run.ntaxa > MAX_TAXA || run.nsites > MAX_SITES;
+}
+
+unsigned char SparsePairDecision(int firstClass, int secondClass) {
+    const int limit = run.settings.connectionLimit;
+    if (firstClass == secondClass) return DecisionOf(0, limit, false);
+    const int a = run.reducedClassOf[firstClass], b = run.reducedClassOf[secondClass];
+    // Rows equal at the variable sites differ only by missing data elsewhere.
+    if (a == b) return DecisionOf(0, limit, true);
+    const int* from = run.neighbourClass + run.neighbourStart[a];
+    const int* to = run.neighbourClass + run.neighbourStart[a + 1];
+    const int* at = std::lower_bound(from, to, b);
+    return at != to && *at == b ? run.neighbourDecision[at - run.neighbourClass] : 0;
+}
 
 void ComputeDistances() {
     const int ntaxa = run.ntaxa;
@@ -47,6 +118,16 @@ void ComputeDistances() {
         classes = ClassesOfEqualRows(whole.data(), ntaxa, run.nsites, reducedClass.data(), rowClass);
     } else {
         for (int t = 0; t < ntaxa; t++) rowClass[t] = reducedClass[(size_t)t];
+    }
+
+    run.rowClass = rowClass;
+    run.numRowClasses = classes;
+    if (PastTheLimits()) {
+        std::vector<int> reducedOf((size_t)classes);
+        for (int t = 0; t < ntaxa; t++) reducedOf[(size_t)rowClass[t]] = reducedClass[(size_t)t];
+        run.pairDecisions = nullptr;
+        DecideSparsely(distinct, reducedCount, reducedOf.data(), classes);
+        return;
     }
 
     unsigned char* decisions = (unsigned char*)AllocateCharVector((long long)classes * classes, "pairDecisions");
@@ -75,8 +156,6 @@ void ComputeDistances() {
         free(reducedDecisions);
     }
 
-    run.rowClass = rowClass;
-    run.numRowClasses = classes;
     run.pairDecisions = decisions;
 }
 
@@ -87,4 +166,29 @@ void CountRepresentativeDistances(const int* rows, int count, int* table) {
     for (int a = 0; a < count; a++) codes[(size_t)a] = run.varAlignment[rows[a]].site;
     CountPairs(codes.data(), count, run.numVariableSites, run.settings.gapsAsFifthState, run.settings.countMissing,
                table);
+}
+
+void LaterPartners(int sequence, unsigned char bit, std::vector<int>* partners) {
+    partners->clear();
+    const int limit = run.settings.connectionLimit;
+    const int own = run.rowClass[sequence];
+    const int reduced = run.reducedClassOf[own];
+    // The later members of a row class whose decision with the sequence's
+    // has the bit.
+    auto take = [&](int rowClass, unsigned char decision) {
+        if ((decision & bit) == 0) return;
+        const int* from = run.classMembers + run.classMemberStart[rowClass];
+        const int* to = run.classMembers + run.classMemberStart[rowClass + 1];
+        partners->insert(partners->end(), std::upper_bound(from, to, sequence), to);
+    };
+    for (int m = run.reducedMemberStart[reduced]; m < run.reducedMemberStart[reduced + 1]; m++) {
+        const int rowClass = run.reducedMembers[m];
+        take(rowClass, DecisionOf(0, limit, rowClass != own));
+    }
+    for (long long n = run.neighbourStart[reduced]; n < run.neighbourStart[reduced + 1]; n++) {
+        const int other = run.neighbourClass[n];
+        for (int m = run.reducedMemberStart[other]; m < run.reducedMemberStart[other + 1]; m++)
+            take(run.reducedMembers[m], run.neighbourDecision[n]);
+    }
+    std::sort(partners->begin(), partners->end());
 }

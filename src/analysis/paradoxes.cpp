@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -32,7 +33,19 @@ void CheckParadoxes(FILE* stream) {
     char* entry = AllocateCharVector(100, "warnString");
 
     run.hasWarnings = 0;
+    std::vector<int> partners;
+    const bool fromLists = PastTheLimits() != 0;
     for (int i = 0; i < run.ntaxa; i++) {
+        if (fromLists) {
+            // The pairs come from the lists of the pairs that are not 0.
+            LaterPartners(i, PAIR_ONLY_MISSING, &partners);
+            for (int j : partners) {
+                snprintf(entry, 100, " [%d-%d]", i + 1, j + 1);
+                AppendEntry(&warnString, &capacity, &length, entry);
+                run.hasWarnings = 1;
+            }
+            continue;
+        }
         for (int j = i + 1; j < run.ntaxa; j++) {
             if (DiffersOnlyByMissingData(i, j)) {
                 snprintf(entry, 100, " [%d-%d]", i + 1, j + 1);

@@ -56,6 +56,10 @@ struct RunSettings {
     int pairwiseDeletion;     // 0; --stats=pairwise sets 1
     int writePage;            // 0; --html sets 1 (and drawNetwork 1)
     const char* layoutPath;   // null; --layout=FILE (and drawNetwork 1)
+
+    int noLimits;  // 0; --no-limits sets 1: MAX_TAXA and MAX_SITES are not checked (LiftLimitsIfAsked
+                   // sets it before the reading, as the limits are checked while reading)
+    int threads;   // 1; --threads=N: the threads that decide the pairs of an alignment past the limits
 };
 
 // The methods of the network (--network=).
@@ -128,10 +132,26 @@ struct RunState {
     // and DiffersOnlyByMissingData.
     int* rowClass;                 // ntaxa entries
     int numRowClasses;
-    unsigned char* pairDecisions;  // numRowClasses x numRowClasses
+    unsigned char* pairDecisions;  // numRowClasses x numRowClasses; null past the limits, where the
+                                   // decisions are the sparse lists below
+
+    // ComputeDistances past the limits (analysis/analysis.h): the classes of
+    // rows equal at the variable sites ("reduced classes"), and for each of
+    // them the other reduced classes whose pair decision is not 0, ascending.
+    int* reducedClassOf;                 // numRowClasses entries: the reduced class of each row class
+    int numReducedClasses;
+    long long* neighbourStart;           // numReducedClasses + 1 entries
+    int* neighbourClass;                 // neighbourStart[numReducedClasses] entries
+    unsigned char* neighbourDecision;    // the decision of each of them
+    // The sequences of each row class, ascending, and the row classes of
+    // each reduced class, ascending.
+    int* classMemberStart;    // numRowClasses + 1 entries
+    int* classMembers;        // ntaxa entries
+    int* reducedMemberStart;  // numReducedClasses + 1 entries
+    int* reducedMembers;      // numRowClasses entries
 
     int* uniqueSeq;     // FindHaplotypes: 1 = represents a haplotype
-    int* hapFreq;       // FindHaplotypes: MAX_TAXA slots, the first numHaplotypes used
+    int* hapFreq;       // FindHaplotypes: MAX_TAXA slots (ntaxa past the limits), the first numHaplotypes used
     int numHaplotypes;  // FindHaplotypes
 
     // FindHaplotypes: the member lists, made once where the haplotypes are

@@ -55,15 +55,19 @@ SequenceRecord* AllocateReadAlignment(int ntaxa, int nsites) {
 }
 
 void CheckAlignmentLimits(long long ntaxa, long long nsites) {
-    if (ntaxa > MAX_TAXA) {
+    // With --no-limits the counts must still fit the program's counts.
+    const int mostTaxa = run.settings.noLimits ? INT_MAX : MAX_TAXA;
+    const int mostSites = run.settings.noLimits ? INT_MAX : MAX_SITES;
+    if (ntaxa > mostTaxa) {
         snprintf(messageBuffer, sizeof messageBuffer,
                  "The number of (%d) sequences exceeds the current limit (MAX_TAXA = %d)", CappedCount(ntaxa),
-                 MAX_TAXA);
+                 mostTaxa);
         PrintError(messageBuffer);
     }
-    if (nsites > MAX_SITES) {
+    if (nsites > mostSites) {
         snprintf(messageBuffer, sizeof messageBuffer,
-                 "The number of (%d) sites exceeds the current limit (MAX_SITES = %d)", CappedCount(nsites), MAX_SITES);
+                 "The number of (%d) sites exceeds the current limit (MAX_SITES = %d)", CappedCount(nsites),
+                 mostSites);
         PrintError(messageBuffer);
     }
 }

@@ -17,7 +17,7 @@
 // programs and databases often write them) is first read once only, on
 // the guess that it is such a file: its rows are used where they lie, and
 // the guess holds when every record then has as many codes as the first,
-// at most MAX_TAXA of them, with no character that is not a code. Anything
+// at most MAX_TAXA of them (any number with --no-limits), with no character that is not a code. Anything
 // else (a wrapped or short record, a stray character, too many records) and
 // the file is read twice after all, which gives every message.
 #include "input/dialect_rows.h"
@@ -180,15 +180,23 @@ SequenceRecord* ReadOneLineRecords(TextStream* in) {
     std::string header;
     ReadBoundedLine(in, &header);
     long long nsites = NextLineLength(in);
-    if (nsites <= 0 || nsites > MAX_SITES) return nullptr;
+    const long long mostSites = run.settings.noLimits ? INT_MAX : MAX_SITES;
+    if (nsites <= 0 || nsites > mostSites) return nullptr;
 
     // Room for as many records as may be read; the count is set at the end.
-    SequenceRecord* alignment = AllocateReadAlignment(MAX_TAXA, (int)nsites);
+    // Past the limits, as many as the file can hold: each takes a > line
+    // and a line of nsites codes.
+    long long room = MAX_TAXA;
+    if (run.settings.noLimits) {
+        room = (long long)in->length / (nsites + 2) + 1;
+        if (room > INT_MAX) room = INT_MAX;
+    }
+    SequenceRecord* alignment = AllocateReadAlignment((int)room, (int)nsites);
     RefusalGuard guard = {alignment};
     TextRewind(in);
     FastaShape shape;
     try {
-        ReadFastaRecords(in, alignment, MAX_TAXA, (int)nsites, &shape);
+        ReadFastaRecords(in, alignment, (int)room, (int)nsites, &shape);
     } catch (const ReadingRefused&) {
         return nullptr;
     }

@@ -69,6 +69,8 @@ void SetDefaultSettings() {
     run.settings.writeGraphml = 0;
     run.settings.writePage = 0;
     run.settings.layoutPath = nullptr;
+    run.settings.noLimits = 0;
+    run.settings.threads = 1;
     run.hasWarnings = 0;
 }
 
@@ -101,6 +103,7 @@ int RunMain(int argc, char** argv) {
 
     AnswerHelpRequest(argc, argv);
     OpenInputFile(argc, argv);
+    LiftLimitsIfAsked(argc, argv, &run.settings);
 
     PrintBanner(run.reportStream);
     PrintReportHeader(run.reportStream);

@@ -130,6 +130,25 @@ int ApplyLayout(const char* value, RunSettings* settings, FILE* err) {
     return 1;
 }
 
+// The limits were already lifted before the reading (LiftLimitsIfAsked);
+// the notice comes here, in the order of the command line.
+int ApplyNoLimits(const char*, RunSettings* settings, FILE* err) {
+    settings->noLimits = 1;
+    fputs("\nThe limits on sequences and sites are lifted\n", err);
+    return 1;
+}
+
+// N: plain digits, 1 to MAX_THREADS.
+int ApplyThreads(const char* value, RunSettings* settings, FILE* err) {
+    const int MAX_THREADS = 1024;
+    if (strspn(value, "0123456789") != strlen(value) || strlen(value) > 4) return 0;
+    long threads = strtol(value, nullptr, 10);
+    if (threads < 1 || threads > MAX_THREADS) return 0;
+    settings->threads = (int)threads;
+    fprintf(err, "\n%d threads will be used\n", settings->threads);
+    return 1;
+}
+
 struct LongOption {
     const char* name;
     int value;  // VALUE_*
@@ -150,7 +169,12 @@ const LongOption LONG_OPTIONS[] = {
     {"graphml", VALUE_NONE, ApplyGraphml},
     {"html", VALUE_NONE, ApplyHtml},
     {"layout", VALUE_REQUIRED, ApplyLayout},
+    {"no-limits", VALUE_NONE, ApplyNoLimits},
+    {"threads", VALUE_REQUIRED, ApplyThreads},
 };
+
+// The name of --no-limits, which LiftLimitsIfAsked looks for.
+const char NO_LIMITS[] = "--no-limits";
 
 // A value that is missing or bad ends the run as an unknown option does:
 // without the error block.
@@ -181,4 +205,9 @@ int ApplyLongOption(const char* argument, RunSettings* settings, FILE* err) {
         return 1;
     }
     return 0;
+}
+
+void LiftLimitsIfAsked(int argc, char** argv, RunSettings* settings) {
+    for (int i = 2; i < argc; i++)
+        if (strcmp(argv[i], NO_LIMITS) == 0) settings->noLimits = 1;
 }

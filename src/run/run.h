@@ -22,6 +22,10 @@ int ParseLimitValue(const char* text);
 // "Missing value after --NAME on the command line" or "Bad value after
 // --NAME on the command line: 'VALUE'".
 int ApplyLongOption(const char* argument, RunSettings* settings, FILE* err);
+// The limits are checked while reading, before ReadArguments: --no-limits
+// alone is looked for among the options first, and lifts them (its notice
+// is printed by ReadArguments in its turn).
+void LiftLimitsIfAsked(int argc, char** argv, RunSettings* settings);
 // tarvello --help, -h or --version alone, naming no file: prints the
 // command's help or its version on standard output and exits with status 0.
 // Returns only when the run is an ordinary one.

@@ -1,0 +1,430 @@
+// Pair decisions from a pigeonhole index over sparse rows (candidate_pairs.h).
+#include "analysis/candidate_pairs.h"
+#include "analysis/code_roles.h"
+#include "analysis/distance_kernel.h"
+#include "base/run_state.h"
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstdint>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// More blocks than this cost more than they save: a tolerance that needs
+// more is met by comparing every pair.
+const int MOST_BLOCKS = 64;
+// The blocks of a search where missing data stands for any code, at least:
+// a row with a run of missing data is wild in one or two of them and still
+// has clean ones to be found by.
+const int WILD_BLOCKS = 8;
+// The rows a thread takes at a time.
+const int CHUNK_ROWS = 256;
+// The rows the consensus is taken from.
+const int CONSENSUS_SAMPLE = 64;
+
+// Runs work(chunk, thread) once for every chunk, on up to threads threads
+// (thread 0 is the caller's). A thread that cannot be started leaves its
+// share to the others.
+template <typename Work>
+void ShareChunks(int chunks, int threads, Work work) {
+    std::atomic<int> next(0);
+    auto worker = [&](int thread) {
+        for (int c = next++; c < chunks; c = next++) work(c, thread);
+    };
+    std::vector<std::thread> pool;
+    for (int t = 1; t < threads && t < chunks; t++) {
+        try {
+            pool.emplace_back(worker, t);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    worker(0);
+    for (std::thread& thread : pool) thread.join();
+}
+
+int ChunksOf(int count) {
+    return (count + CHUNK_ROWS - 1) / CHUNK_ROWS;
+}
+
+// ------------------------------------------------------------ sparse rows
+
+// Each row as the columns where it differs from the consensus row, with its
+// codes there, ascending.
+struct SparseRows {
+    int count;
+    int columns;
+    std::vector<unsigned char> consensus;
+    std::vector<long long> start;  // count + 1: row a is entries start[a] to start[a + 1] - 1
+    std::vector<int> column;
+    std::vector<unsigned char> code;
+};
+
+// The code most of the sample has in each column, missing data only where
+// the sample has nothing else: the rows then differ from it in few columns.
+std::vector<unsigned char> ConsensusRow(const char* const* codes, int count, int numColumns, int gapsAsFifthState) {
+    const unsigned char CODES[] = {'A', 'C', 'G', 'T', '-', '?'};
+    const int sample = count < CONSENSUS_SAMPLE ? count : CONSENSUS_SAMPLE;
+    std::vector<unsigned char> consensus((size_t)numColumns);
+    for (int c = 0; c < numColumns; c++) {
+        int tally[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+        for (int s = 0; s < sample; s++) tally[CodeBits((unsigned char)codes[(long long)s * count / sample][c])]++;
+        unsigned char best = CODES[0];
+        int bestTally = -1;
+        for (int pass = 0; pass < 2 && bestTally <= 0; pass++) {
+            for (unsigned char code : CODES) {
+                if (pass == 0 && IsMissingCode(code, gapsAsFifthState)) continue;
+                if (tally[CodeBits(code)] > bestTally) {
+                    bestTally = tally[CodeBits(code)];
+                    best = code;
+                }
+            }
+        }
+        consensus[(size_t)c] = best;
+    }
+    return consensus;
+}
+
+void ListDifferences(const unsigned char* row, const unsigned char* consensus, int numColumns,
+                     std::vector<int>* columns, std::vector<unsigned char>* codes) {
+    int k = 0;
+#ifdef __SSE2__
+    for (; k + 16 <= numColumns; k += 16) {
+        __m128i a = _mm_loadu_si128((const __m128i*)(row + k));
+        __m128i b = _mm_loadu_si128((const __m128i*)(consensus + k));
+        unsigned differing = ~(unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)) & 0xFFFFu;
+        while (differing != 0) {
+            int c = k + __builtin_ctz(differing);
+            columns->push_back(c);
+            codes->push_back(row[c]);
+            differing &= differing - 1;
+        }
+    }
+#endif
+    for (; k < numColumns; k++) {
+        if (row[k] != consensus[k]) {
+            columns->push_back(k);
+            codes->push_back(row[k]);
+        }
+    }
+}
+
+SparseRows MakeSparseRows(const char* const* codes, int count, int numColumns, int gapsAsFifthState, int threads) {
+    SparseRows sparse;
+    sparse.count = count;
+    sparse.columns = numColumns;
+    sparse.consensus = ConsensusRow(codes, count, numColumns, gapsAsFifthState);
+    struct Chunk {
+        std::vector<int> column;
+        std::vector<unsigned char> code;
+        std::vector<long long> length;
+    };
+    const int chunks = ChunksOf(count);
+    std::vector<Chunk> parts((size_t)chunks);
+    ShareChunks(chunks, threads, [&](int chunk, int) {
+        Chunk& part = parts[(size_t)chunk];
+        for (int a = chunk * CHUNK_ROWS; a < count && a < (chunk + 1) * CHUNK_ROWS; a++) {
+            size_t before = part.column.size();
+            ListDifferences((const unsigned char*)codes[a], sparse.consensus.data(), numColumns, &part.column,
+                            &part.code);
+            part.length.push_back((long long)(part.column.size() - before));
+        }
+    });
+    long long total = 0;
+    for (const Chunk& part : parts) total += (long long)part.column.size();
+    sparse.start.reserve((size_t)count + 1);
+    sparse.column.reserve((size_t)total);
+    sparse.code.reserve((size_t)total);
+    sparse.start.push_back(0);
+    for (Chunk& part : parts) {
+        for (long long length : part.length) sparse.start.push_back(sparse.start.back() + length);
+        sparse.column.insert(sparse.column.end(), part.column.begin(), part.column.end());
+        sparse.code.insert(sparse.code.end(), part.code.begin(), part.code.end());
+        part = Chunk();
+    }
+    return sparse;
+}
+
+// The decision of a pair of distinct rows, from their lists: a column in
+// one list only differs from the consensus code the other row has there.
+// It stops as soon as the pair is known to be beyond the limit with a
+// plain difference.
+struct PairRule {
+    int limit;
+    int countMissing;
+    int gapsAsFifthState;
+};
+
+unsigned char DecideSparse(const SparseRows& rows, int a, int b, const PairRule& rule) {
+    long long ia = rows.start[(size_t)a], ea = rows.start[(size_t)a + 1];
+    long long ib = rows.start[(size_t)b], eb = rows.start[(size_t)b + 1];
+    const int* column = rows.column.data();
+    const unsigned char* code = rows.code.data();
+    const bool counted = MissingDataCounts(rule.countMissing);
+    int differing = 0, plain = 0;
+    while (ia < ea || ib < eb) {
+        const int ca = ia < ea ? column[ia] : INT_MAX;
+        const int cb = ib < eb ? column[ib] : INT_MAX;
+        unsigned char x, y;
+        if (ca == cb) {
+            x = code[ia++];
+            y = code[ib++];
+            if (x == y) continue;
+        } else if (ca < cb) {
+            x = code[ia++];
+            y = rows.consensus[(size_t)ca];
+        } else {
+            x = rows.consensus[(size_t)cb];
+            y = code[ib++];
+        }
+        differing++;
+        if (!IsMissingCode(x, rule.gapsAsFifthState) && !IsMissingCode(y, rule.gapsAsFifthState)) {
+            plain++;
+            if ((counted ? differing : plain) > rule.limit) return 0;
+        } else if (counted && plain > 0 && differing > rule.limit) {
+            return 0;
+        }
+    }
+    return DecisionOf(counted ? differing : plain, rule.limit, differing > 0 && plain == 0);
+}
+
+// ------------------------------------------------------------ the index
+
+// The columns cut into blocks; for each row and block, the rows that hold
+// the same codes there (its group), unless the row is wild in the block.
+struct BlockIndex {
+    int blocks;  // 0: no index, every pair is a candidate
+    std::vector<int> blockOf;                  // of each column
+    std::vector<std::vector<int>> sortedRows;  // of each block: the rows not wild in it, grouped by codes
+    std::vector<int> groupBegin, groupEnd;     // [a * blocks + k]: row a's group in sortedRows[k]; -1 when wild
+    std::vector<std::vector<int>> wildRows;    // of each block, ascending
+    std::vector<unsigned char> hasMissing;     // of each row: wild in some block
+};
+
+// Cuts the columns into blocks of about the same number of list entries,
+// each of one column at least.
+std::vector<int> CutColumns(const SparseRows& rows, int blocks) {
+    const int numColumns = rows.columns;
+    std::vector<long long> mass((size_t)numColumns, 1);
+    for (int c : rows.column) mass[(size_t)c]++;
+    long long total = 0;
+    for (long long m : mass) total += m;
+    std::vector<int> blockOf((size_t)numColumns);
+    long long reached = 0;
+    int k = 0;
+    for (int c = 0; c < numColumns; c++) {
+        blockOf[(size_t)c] = k;
+        reached += mass[(size_t)c];
+        const bool full = reached * blocks >= total * (k + 1);
+        const bool needed = numColumns - 1 - c <= blocks - 1 - k;
+        if (k < blocks - 1 && (full || needed)) k++;
+    }
+    return blockOf;
+}
+
+// wild: missing data stands for any code, and a row that holds some in a
+// block is wild there; else every row is grouped in every block.
+BlockIndex MakeBlockIndex(const SparseRows& rows, int blocks, bool wild, int gapsAsFifthState, int threads) {
+    BlockIndex index;
+    index.blocks = blocks;
+    const int count = rows.count;
+    index.blockOf = CutColumns(rows, blocks);
+    // A row is missing data where the consensus is and it has no entry.
+    std::vector<int> missingConsensus((size_t)blocks, 0);
+    for (int c = 0; c < rows.columns; c++)
+        if (IsMissingCode(rows.consensus[(size_t)c], gapsAsFifthState)) missingConsensus[(size_t)index.blockOf[(size_t)c]]++;
+
+    std::vector<uint64_t> keys((size_t)count * blocks);
+    std::vector<unsigned char> isWild((size_t)count * blocks, 0);
+    ShareChunks(ChunksOf(count), threads, [&](int chunk, int) {
+        std::vector<int> coveredMissing((size_t)blocks);
+        for (int a = chunk * CHUNK_ROWS; a < count && a < (chunk + 1) * CHUNK_ROWS; a++) {
+            uint64_t* key = &keys[(size_t)a * blocks];
+            unsigned char* wildIn = &isWild[(size_t)a * blocks];
+            for (int k = 0; k < blocks; k++) {
+                key[k] = 0x9E3779B97F4A7C15ull;
+                coveredMissing[(size_t)k] = 0;
+            }
+            for (long long e = rows.start[(size_t)a]; e < rows.start[(size_t)a + 1]; e++) {
+                const int c = rows.column[(size_t)e];
+                const unsigned char x = rows.code[(size_t)e];
+                const int k = index.blockOf[(size_t)c];
+                key[k] = (key[k] ^ ((uint64_t)c << 8 | x)) * 0xFF51AFD7ED558CCDull;
+                key[k] ^= key[k] >> 31;
+                if (IsMissingCode(x, gapsAsFifthState))
+                    wildIn[k] = 1;
+                else if (IsMissingCode(rows.consensus[(size_t)c], gapsAsFifthState))
+                    coveredMissing[(size_t)k]++;
+            }
+            for (int k = 0; k < blocks; k++) {
+                if (coveredMissing[(size_t)k] < missingConsensus[(size_t)k]) wildIn[k] = 1;
+                if (!wild) wildIn[k] = 0;
+            }
+        }
+    });
+
+    index.sortedRows.assign((size_t)blocks, std::vector<int>());
+    index.wildRows.assign((size_t)blocks, std::vector<int>());
+    index.groupBegin.assign((size_t)count * blocks, -1);
+    index.groupEnd.assign((size_t)count * blocks, -1);
+    index.hasMissing.assign((size_t)count, 0);
+    for (int a = 0; a < count; a++)
+        for (int k = 0; k < blocks; k++)
+            if (isWild[(size_t)a * blocks + k]) index.hasMissing[(size_t)a] = 1;
+    ShareChunks(blocks, threads, [&](int k, int) {
+        std::vector<std::pair<uint64_t, int>> clean;
+        for (int a = 0; a < count; a++) {
+            if (isWild[(size_t)a * blocks + k])
+                index.wildRows[(size_t)k].push_back(a);
+            else
+                clean.push_back({keys[(size_t)a * blocks + k], a});
+        }
+        std::sort(clean.begin(), clean.end());
+        std::vector<int>& sorted = index.sortedRows[(size_t)k];
+        sorted.resize(clean.size());
+        for (size_t p = 0; p < clean.size(); p++) sorted[p] = clean[p].second;
+        for (size_t p = 0; p < clean.size();) {
+            size_t q = p;
+            while (q < clean.size() && clean[q].first == clean[p].first) q++;
+            for (size_t r = p; r < q; r++) {
+                index.groupBegin[(size_t)clean[r].second * blocks + k] = (int)p;
+                index.groupEnd[(size_t)clean[r].second * blocks + k] = (int)q;
+            }
+            p = q;
+        }
+    });
+    return index;
+}
+
+// ------------------------------------------------------------ the searches
+
+// Which rows search, and which of the pairs they find they keep, so that
+// every pair is kept once.
+enum SearchKind {
+    LATER_ROWS,     // every row, the pairs with later rows
+    FROM_MISSING,   // the rows that hold missing data: pairs with rows that hold none, or with later rows
+};
+
+struct Search {
+    const SparseRows* rows;
+    const BlockIndex* index;
+    int tolerance;  // plain differences a pair of candidates may have
+    SearchKind kind;
+    PairRule rule;
+};
+
+struct SearchState {
+    std::vector<int> stamp;  // the row whose search last met each row
+    std::vector<DecidedPair> found;
+};
+
+inline void Meet(const Search& s, SearchState* state, int a, int b) {
+    if (b == a || state->stamp[(size_t)b] == a) return;
+    if (s.kind == LATER_ROWS ? b < a : (s.index->hasMissing[(size_t)b] && b < a)) return;
+    state->stamp[(size_t)b] = a;
+    const unsigned char decision = DecideSparse(*s.rows, a, b, s.rule);
+    if (decision != 0) state->found.push_back({a < b ? a : b, a < b ? b : a, decision});
+}
+
+void SearchRow(const Search& s, SearchState* state, int a) {
+    const BlockIndex& index = *s.index;
+    const int count = s.rows->count;
+    if (s.kind == FROM_MISSING && !index.hasMissing[(size_t)a]) return;
+    // The tolerance + 1 blocks where a is not wild that bring the fewest
+    // rows; a row with too few such blocks meets every row.
+    std::pair<long long, int> choice[MOST_BLOCKS];
+    int clean = 0;
+    for (int k = 0; k < index.blocks; k++) {
+        const size_t at = (size_t)a * index.blocks + k;
+        if (index.groupBegin[at] < 0) continue;
+        choice[clean++] = {(long long)(index.groupEnd[at] - index.groupBegin[at]) +
+                               (long long)index.wildRows[(size_t)k].size(),
+                           k};
+    }
+    if (index.blocks == 0 || clean < s.tolerance + 1) {
+        for (int b = 0; b < count; b++) Meet(s, state, a, b);
+        return;
+    }
+    std::sort(choice, choice + clean);
+    for (int chosen = 0; chosen <= s.tolerance; chosen++) {
+        const int k = choice[chosen].second;
+        const size_t at = (size_t)a * index.blocks + k;
+        const std::vector<int>& sorted = index.sortedRows[(size_t)k];
+        for (int p = index.groupBegin[at]; p < index.groupEnd[at]; p++) Meet(s, state, a, sorted[(size_t)p]);
+        for (int b : index.wildRows[(size_t)k]) Meet(s, state, a, b);
+    }
+}
+
+void RunSearch(const Search& s, int threads, std::vector<DecidedPair>* pairs) {
+    const int count = s.rows->count;
+    const int chunks = ChunksOf(count);
+    std::vector<SearchState> states((size_t)(threads < chunks ? threads : chunks > 0 ? chunks : 1));
+    ShareChunks(chunks, threads, [&](int chunk, int thread) {
+        SearchState& state = states[(size_t)thread];
+        if (state.stamp.empty()) state.stamp.assign((size_t)count, -1);
+        for (int a = chunk * CHUNK_ROWS; a < count && a < (chunk + 1) * CHUNK_ROWS; a++) SearchRow(s, &state, a);
+    });
+    for (SearchState& state : states) pairs->insert(pairs->end(), state.found.begin(), state.found.end());
+}
+
+// The blocks of a search of the given tolerance: 0 when it needs more than
+// the columns or MOST_BLOCKS allow.
+int BlocksFor(int tolerance, int wanted, int numColumns) {
+    if (tolerance + 1 > MOST_BLOCKS || tolerance + 1 > numColumns) return 0;
+    int blocks = wanted < numColumns ? wanted : numColumns;
+    return blocks < MOST_BLOCKS ? blocks : MOST_BLOCKS;
+}
+
+void SearchWith(const SparseRows& rows, int tolerance, int blocks, bool wild, SearchKind kind, const PairRule& rule,
+                int threads, std::vector<DecidedPair>* pairs) {
+    // Without blocks (LATER_ROWS only) every row meets every later row.
+    BlockIndex index;
+    index.blocks = 0;
+    if (blocks > 0) index = MakeBlockIndex(rows, blocks, wild, rule.gapsAsFifthState, threads);
+    Search s = {&rows, &index, tolerance, kind, rule};
+    RunSearch(s, threads, pairs);
+}
+
+}  // namespace
+
+std::vector<DecidedPair> DecideCandidatePairs(const char* const* codes, int count, int numColumns, int gapsAsFifthState,
+                                              int countMissing, int connectionLimit, int threads) {
+    std::vector<DecidedPair> pairs;
+    if (count < 2) return pairs;
+    if (threads < 1) threads = 1;
+    const SparseRows rows = MakeSparseRows(codes, count, numColumns, gapsAsFifthState, threads);
+    const PairRule rule = {connectionLimit, countMissing, gapsAsFifthState};
+    if (MissingDataCounts(countMissing)) {
+        // Distinct rows are at distance 1 or more: within a limit of 1 or
+        // more they share one of limit + 1 blocks exactly.
+        if (connectionLimit >= 1) {
+            const int blocks = connectionLimit < INT_MAX ? BlocksFor(connectionLimit, connectionLimit + 1, numColumns) : 0;
+            SearchWith(rows, connectionLimit, blocks, false, LATER_ROWS, rule, threads, &pairs);
+        }
+        SearchWith(rows, 0, BlocksFor(0, WILD_BLOCKS, numColumns), true, FROM_MISSING, rule, threads, &pairs);
+    } else {
+        // The pairs within the limit include those that differ only by
+        // missing data, which have no plain difference.
+        const int tolerance = connectionLimit > 0 ? connectionLimit : 0;
+        const int wanted = tolerance < MOST_BLOCKS ? std::max(WILD_BLOCKS, 2 * (tolerance + 1)) : 0;
+        SearchWith(rows, tolerance, BlocksFor(tolerance, wanted, numColumns), true, LATER_ROWS, rule, threads, &pairs);
+    }
+    std::sort(pairs.begin(), pairs.end(), [](const DecidedPair& x, const DecidedPair& y) {
+        return x.first != y.first ? x.first < y.first : x.second < y.second;
+    });
+    pairs.erase(std::unique(pairs.begin(), pairs.end(),
+                            [](const DecidedPair& x, const DecidedPair& y) {
+                                return x.first == y.first && x.second == y.second;
+                            }),
+                pairs.end());
+    return pairs;
+}
