@@ -208,6 +208,8 @@ struct BlockIndex {
     std::vector<int> groupBegin, groupEnd;     // [a * blocks + k]: row a's group in sortedRows[k]; -1 when wild
     std::vector<std::vector<int>> wildRows;    // of each block, ascending
     std::vector<unsigned char> hasMissing;     // of each row: wild in some block
+    std::vector<uint64_t> keys;                // [a * blocks + k]: a hash of row a's codes in block k
+    std::vector<unsigned char> isWild;         // [a * blocks + k]: row a is wild in block k
 };
 
 // Cuts the columns into blocks of about the same number of list entries,
@@ -243,8 +245,10 @@ BlockIndex MakeBlockIndex(const SparseRows& rows, int blocks, bool wild, int gap
     for (int c = 0; c < rows.columns; c++)
         if (IsMissingCode(rows.consensus[(size_t)c], gapsAsFifthState)) missingConsensus[(size_t)index.blockOf[(size_t)c]]++;
 
-    std::vector<uint64_t> keys((size_t)count * blocks);
-    std::vector<unsigned char> isWild((size_t)count * blocks, 0);
+    index.keys.assign((size_t)count * blocks, 0);
+    index.isWild.assign((size_t)count * blocks, 0);
+    std::vector<uint64_t>& keys = index.keys;
+    std::vector<unsigned char>& isWild = index.isWild;
     ShareChunks(ChunksOf(count), threads, [&](int chunk, int) {
         std::vector<int> coveredMissing((size_t)blocks);
         for (int a = chunk * CHUNK_ROWS; a < count && a < (chunk + 1) * CHUNK_ROWS; a++) {
@@ -327,10 +331,26 @@ struct SearchState {
     std::vector<DecidedPair> found;
 };
 
+// Whether rows a and b differ in more blocks than the tolerance allows,
+// counting only the blocks where neither is wild: then the pair has more
+// differences than that of the kind the tolerance counts (with wild rows, a
+// block where two rows hold different codes and no missing data holds a
+// plain difference; without, any difference counts).
+inline bool TooFarApart(const BlockIndex& index, int a, int b, int tolerance) {
+    const size_t ra = (size_t)a * index.blocks, rb = (size_t)b * index.blocks;
+    int apart = 0;
+    for (int k = 0; k < index.blocks; k++) {
+        if (index.keys[ra + k] == index.keys[rb + k] || index.isWild[ra + k] || index.isWild[rb + k]) continue;
+        if (++apart > tolerance) return true;
+    }
+    return false;
+}
+
 inline void Meet(const Search& s, SearchState* state, int a, int b) {
     if (b == a || state->stamp[(size_t)b] == a) return;
     if (s.kind == LATER_ROWS ? b < a : (s.index->hasMissing[(size_t)b] && b < a)) return;
     state->stamp[(size_t)b] = a;
+    if (TooFarApart(*s.index, a, b, s.tolerance)) return;
     const unsigned char decision = DecideSparse(*s.rows, a, b, s.rule);
     if (decision != 0) state->found.push_back({a < b ? a : b, a < b ? b : a, decision});
 }
