@@ -340,6 +340,42 @@ void CheckTwin(const CaseRow& testCase, const CaseOutcome& outcome, const std::s
     fs::remove_all(folder, error);
 }
 
+// Standard error of a run with --no-limits added, as it would be without:
+// the option's word in the echoed command line and its notice taken out.
+std::string WithoutNoLimits(std::string text) {
+    const std::string notice = "\nThe limits on sequences and sites are lifted\n";
+    size_t at = text.find(notice);
+    if (at != std::string::npos) text.erase(at, notice.size());
+    const size_t line = text.find("\nCommand line =");
+    at = line == std::string::npos ? line : text.find(" --no-limits", line);
+    if (at != std::string::npos && at < text.find('\n', line + 1)) text.erase(at, 12);
+    return text;
+}
+
+// The same case with --no-limits added gives the same bytes everywhere but
+// in the echoed command line and the option's notice: within the limits
+// lifting them changes nothing. The cases of the limits themselves change
+// on purpose, and a case without an input would read the option as one.
+void CheckLiftedLimits(const CaseRow& testCase, const CaseOutcome& outcome, const FolderSnapshot& after) {
+    if (testCase.input == "@none" || testCase.expectedError.find("exceeds the current limit") != std::string::npos)
+        return;
+    SCOPED_TRACE("with --no-limits");
+    CaseRow lifted = testCase;
+    lifted.arguments.push_back("--no-limits");
+    std::string folder = MakeScratchFolder();
+    ASSERT_FALSE(folder.empty()) << "cannot make a scratch folder";
+    CaseOutcome second = RunCase(lifted, folder, 0);
+    EXPECT_EQ(second.run.status, outcome.run.status);
+    EXPECT_TRUE(MaskReport(second.run.stdoutText) == MaskReport(outcome.run.stdoutText)) << "standard output differs";
+    EXPECT_EQ(MaskDiagnostics(WithoutNoLimits(second.run.stderrText)), MaskDiagnostics(outcome.run.stderrText))
+        << "standard error differs";
+    FolderSnapshot liftedAfter = TakeSnapshot(folder);
+    for (const std::string& name : ChangedNames(after, liftedAfter, outcome.streamFile))
+        ADD_FAILURE() << "the folder differs in " << name;
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+
 void RunGoldenCase(const CaseRow& testCase) {
     SCOPED_TRACE(testCase.where);
     std::string folder = MakeScratchFolder();
@@ -365,6 +401,7 @@ void RunGoldenCase(const CaseRow& testCase) {
         CheckNothingElseWritten(outcome, after, expectedFolder);
     else
         CheckFolderUnchanged(outcome, after);
+    if (!UpdatingExpected()) CheckLiftedLimits(testCase, outcome, after);
 
     std::error_code ignored;
     if (::testing::Test::HasFailure())
