@@ -1,0 +1,233 @@
+// Runs past the readers' limits with --no-limits, on an alignment generated
+// at test time (2000 sequences of 60000 sites, descending from each other
+// with few changes, with runs of missing data and gaps): the report's
+// haplotypes and warnings checked against a plain decision, site by site,
+// on the pairs of each sequence with the one it descends from and on
+// random pairs; and the same bytes for any number of threads.
+#include "generated_alignments.h"
+#include "output_masks.h"
+#include "program_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const int TAXA = 2000;
+const int SITES = 60000;
+
+struct TreeAlignment {
+    GeneratedAlignment alignment;
+    std::vector<int> parent;  // the row each row was copied from, -1 for the first
+};
+
+TreeAlignment MakeTreeAlignment(unsigned seed) {
+    std::mt19937 random(seed);
+    const char nucleotides[] = "ACGT";
+    TreeAlignment tree;
+    std::string root((size_t)SITES, 'A');
+    for (char& code : root) code = nucleotides[random() % 4];
+    std::vector<std::string> truth;
+    for (int t = 0; t < TAXA; t++) {
+        int parent = t == 0 ? -1 : (int)(random() % (unsigned)t);
+        std::string row = parent < 0 ? root : truth[(size_t)parent];
+        for (int m = (int)(random() % 3); m > 0; m--) row[random() % SITES] = nucleotides[random() % 4];
+        truth.push_back(row);
+        tree.parent.push_back(parent);
+    }
+    for (int t = 0; t < TAXA; t++) {
+        std::string row = truth[(size_t)t];
+        const unsigned kind = (unsigned)(random() % 10);
+        if (kind < 4) {
+            const unsigned start = (unsigned)(random() % SITES), length = (unsigned)(20 + random() % 281);
+            for (unsigned k = start; k < start + length && k < (unsigned)SITES; k++) row[k] = kind == 0 ? '-' : '?';
+        }
+        char name[16];
+        snprintf(name, sizeof name, "seq%04d", t + 1);
+        tree.alignment.names.push_back(name);
+        tree.alignment.rows.push_back(row);
+    }
+    return tree;
+}
+
+const TreeAlignment& SharedTree() {
+    static const TreeAlignment tree = MakeTreeAlignment(29);
+    return tree;
+}
+
+// The plain decision of a pair under the settings, column by column.
+struct PlainDecision {
+    bool withinLimit;
+    bool onlyMissing;
+};
+
+PlainDecision DecidePlainly(const std::string& a, const std::string& b, bool gapsMissing, bool countMissing,
+                            int limit) {
+    auto missing = [&](char code) { return code == '?' || (code == '-' && gapsMissing); };
+    long differing = 0, missingDifferences = 0;
+    for (size_t k = 0; k < a.size(); k++) {
+        if (a[k] == b[k]) continue;
+        differing++;
+        if (missing(a[k]) || missing(b[k])) missingDifferences++;
+    }
+    const long distance = countMissing ? differing : differing - missingDifferences;
+    return {distance <= limit, missingDifferences > 0 && missingDifferences == differing};
+}
+
+// The haplotypes (representative, then members, numbered from 1) and the
+// warned pairs of a report.
+struct ReportLists {
+    std::map<int, std::set<int>> members;  // of each representative
+    std::set<std::pair<int, int>> warned;
+};
+
+ReportLists ReadReport(const std::string& report) {
+    ReportLists lists;
+    std::istringstream lines(report);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t at = line.find("| sequences = ");
+        if (line.rfind("Haplotype ", 0) == 0 && at != std::string::npos) {
+            std::istringstream numbers(line.substr(at + 14));
+            int representative = 0, member = 0;
+            numbers >> representative;
+            std::set<int>& listed = lists.members[representative];
+            while (numbers >> member) listed.insert(member);
+        }
+        for (size_t open = line.find(" ["); open != std::string::npos; open = line.find(" [", open + 2)) {
+            int first = 0, second = 0;
+            if (sscanf(line.c_str() + open, " [%d-%d]", &first, &second) == 2) lists.warned.insert({first, second});
+        }
+    }
+    return lists;
+}
+
+struct PastRun {
+    ProgramRun run;
+    std::string haps;
+};
+
+PastRun RunPastLimits(const std::string& fileName, const std::string& text, const std::vector<std::string>& options) {
+    PastRun result;
+    std::string folder = MakeScratchFolder();
+    EXPECT_TRUE(WriteWholeFile(folder + "/" + fileName, text));
+    std::vector<std::string> arguments = {fileName};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    result.run = RunProgram(TARVELLO_BINARY, arguments, folder, "", 120);
+    result.haps = ReadWholeFile(folder + "/" + fileName + ".haps");
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    return result;
+}
+
+TEST(past_limits, refused_without_the_option) {
+    PastRun result = RunPastLimits("past.phy", PhylipText(SharedTree().alignment), {});
+    EXPECT_EQ(result.run.status, 1);
+    EXPECT_NE(result.run.stderrText.find("The number of (2000) sequences exceeds the current limit (MAX_TAXA = 1000)"),
+              std::string::npos);
+}
+
+TEST(past_limits, decisions_match_the_plain_rule) {
+    const TreeAlignment& tree = SharedTree();
+    const std::vector<std::string>& rows = tree.alignment.rows;
+    const std::string text = PhylipText(tree.alignment);
+    struct Setting {
+        std::vector<std::string> options;
+        bool gapsMissing, countMissing;
+        int limit;
+    };
+    const Setting settings[] = {
+        {{"--no-limits"}, false, true, 0},
+        {{"-l2", "--no-limits"}, false, true, 2},
+        {{"--no-limits", "-g", "-m", "-l1"}, true, false, 1},
+        {{"--no-limits", "-m"}, false, false, 0},
+    };
+    std::mt19937 random(5);
+    for (const Setting& setting : settings) {
+        std::string label;
+        for (const std::string& option : setting.options) label += option + " ";
+        SCOPED_TRACE(label);
+        PastRun result = RunPastLimits("past.phy", text, setting.options);
+        ASSERT_EQ(result.run.status, 0) << result.run.stderrText.substr(0, 2000);
+        const ReportLists lists = ReadReport(result.run.stdoutText);
+        ASSERT_FALSE(lists.members.empty());
+        // The pairs checked: each row with the row it was copied from, and
+        // random pairs; numbered from 1, first < second.
+        std::vector<std::pair<int, int>> pairs;
+        for (int t = 1; t < TAXA; t++) pairs.push_back({tree.parent[(size_t)t] + 1, t + 1});
+        for (int p = 0; p < 3000; p++) {
+            int a = (int)(random() % TAXA) + 1, b = (int)(random() % TAXA) + 1;
+            if (a != b) pairs.push_back({a < b ? a : b, a < b ? b : a});
+        }
+        int withinSeen = 0, missingSeen = 0;
+        for (const auto& [first, second] : pairs) {
+            const PlainDecision plain = DecidePlainly(rows[(size_t)first - 1], rows[(size_t)second - 1],
+                                                      setting.gapsMissing, setting.countMissing, setting.limit);
+            withinSeen += plain.withinLimit;
+            missingSeen += plain.onlyMissing;
+            EXPECT_EQ(lists.warned.count({first, second}) == 1, plain.onlyMissing) << first << "-" << second;
+            auto haplotype = lists.members.find(first);
+            if (haplotype != lists.members.end()) {
+                EXPECT_EQ(haplotype->second.count(second) == 1, plain.withinLimit) << first << "-" << second;
+            }
+        }
+        // The listed pairs hold too, every one.
+        for (const auto& [representative, members] : lists.members)
+            for (int member : members)
+                EXPECT_TRUE(DecidePlainly(rows[(size_t)representative - 1], rows[(size_t)member - 1],
+                                          setting.gapsMissing, setting.countMissing, setting.limit)
+                                .withinLimit)
+                    << representative << "-" << member;
+        int checked = 0;
+        for (const auto& [first, second] : lists.warned) {
+            if (checked++ >= 5000) break;
+            EXPECT_TRUE(DecidePlainly(rows[(size_t)first - 1], rows[(size_t)second - 1], setting.gapsMissing,
+                                      setting.countMissing, setting.limit)
+                            .onlyMissing)
+                << first << "-" << second;
+        }
+        // The checked pairs hold both kinds of decision.
+        EXPECT_GT(withinSeen, 100);
+        EXPECT_GT(missingSeen, 100);
+    }
+}
+
+// One sequence a line, as the bench and the databases write FASTA.
+std::string OneLineFasta(const GeneratedAlignment& alignment) {
+    std::string text;
+    for (size_t t = 0; t < alignment.rows.size(); t++) text += ">" + alignment.names[t] + "\n" + alignment.rows[t] + "\n";
+    return text;
+}
+
+TEST(past_limits, same_bytes_for_any_number_of_threads) {
+    const std::string text = OneLineFasta(SharedTree().alignment);
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{"-l1"}, std::vector<std::string>{"-m", "-t"}}) {
+        PastRun first;
+        for (const char* threads : {"--threads=1", "--threads=2", "--threads=4"}) {
+            std::vector<std::string> arguments = {"--no-limits", threads};
+            arguments.insert(arguments.end(), options.begin(), options.end());
+            PastRun result = RunPastLimits("past.fasta", text, arguments);
+            ASSERT_EQ(result.run.status, 0) << result.run.stderrText.substr(0, 2000);
+            EXPECT_NE(result.run.stderrText.find(std::string("\n") + (threads + 10) + " threads will be used\n"),
+                      std::string::npos);
+            if (first.haps.empty()) {
+                first = result;
+                continue;
+            }
+            EXPECT_TRUE(MaskReport(result.run.stdoutText) == MaskReport(first.run.stdoutText))
+                << threads << ": the report differs";
+            EXPECT_TRUE(result.haps == first.haps) << threads << ": the haplotype file differs";
+        }
+    }
+}
+
+}  // namespace
