@@ -256,6 +256,11 @@ void WriteStraight(FILE* stream, const struct iovec* pieces, int count);
 // file system: its writeMessage), every older file as it was.
 void CommitOutputFiles(OutputFile* files, int count);
 
+// Ends the run, before the results, when an output asked for cannot be
+// made at this size: a network picture of more than 5000 haplotypes
+// (run_outputs.cpp). Only alignments past the limits have so many.
+void RefuseOutputsTooLarge();
+
 // The files a run writes after its report (run_outputs.cpp): the haplotype
 // file, with -t the table, with -w the network picture and with --graphml
 // the network's GraphML.

@@ -27,6 +27,17 @@ void WriteNetworkAndPage(FILE* network, FILE* page, const RunNetwork& haplotypeN
 
 }  // namespace
 
+void RefuseOutputsTooLarge() {
+    // A picture of more circles than this can be neither laid out in time
+    // nor read.
+    const int MOST_DRAWN_HAPLOTYPES = 5000;
+    if (run.settings.drawNetwork && run.numHaplotypes > MOST_DRAWN_HAPLOTYPES) {
+        snprintf(messageBuffer, sizeof messageBuffer, "the network has %d haplotypes; at most %d can be drawn",
+                 run.numHaplotypes, MOST_DRAWN_HAPLOTYPES);
+        PrintError(messageBuffer);
+    }
+}
+
 void WriteOutputFiles(RunOutputs* outputs) {
     OutputFile* files = outputs->files;
     int count = 0;

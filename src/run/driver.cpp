@@ -141,6 +141,7 @@ int RunMain(int argc, char** argv) {
     }
     EndIfInputTruncated();
     EndStage("haplotypes");
+    RefuseOutputsTooLarge();
 
     PrintResults(run.reportStream);
     PrintSequenceList(run.reportStream);

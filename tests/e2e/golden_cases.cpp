@@ -346,9 +346,16 @@ std::string WithoutNoLimits(std::string text) {
     const std::string notice = "\nThe limits on sequences and sites are lifted\n";
     size_t at = text.find(notice);
     if (at != std::string::npos) text.erase(at, notice.size());
+    // The added word: the cases that hold it themselves are not run again,
+    // so the first " --no-limits" of the command line not followed by "="
+    // is the one added.
     const size_t line = text.find("\nCommand line =");
-    at = line == std::string::npos ? line : text.find(" --no-limits", line);
-    if (at != std::string::npos && at < text.find('\n', line + 1)) text.erase(at, 12);
+    if (line == std::string::npos) return text;
+    for (at = text.find(" --no-limits", line); at != std::string::npos; at = text.find(" --no-limits", at + 1)) {
+        if (at + 12 < text.size() && text[at + 12] == '=') continue;
+        text.erase(at, 12);
+        break;
+    }
     return text;
 }
 
@@ -359,6 +366,8 @@ std::string WithoutNoLimits(std::string text) {
 void CheckLiftedLimits(const CaseRow& testCase, const CaseOutcome& outcome, const FolderSnapshot& after) {
     if (testCase.input == "@none" || testCase.expectedError.find("exceeds the current limit") != std::string::npos)
         return;
+    for (const std::string& argument : testCase.arguments)
+        if (argument == "--no-limits") return;
     SCOPED_TRACE("with --no-limits");
     CaseRow lifted = testCase;
     lifted.arguments.push_back("--no-limits");

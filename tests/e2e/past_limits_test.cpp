@@ -135,6 +135,26 @@ TEST(past_limits, refused_without_the_option) {
               std::string::npos);
 }
 
+TEST(past_limits, network_of_more_than_5000_haplotypes_refused_before_the_results) {
+    const GeneratedAlignment alignment = RandomAlignment(5001, 40, "ACGT", 3);
+    ASSERT_EQ(std::set<std::string>(alignment.rows.begin(), alignment.rows.end()).size(), 5001u);
+    std::string folder = MakeScratchFolder();
+    ASSERT_TRUE(WriteWholeFile(folder + "/many.phy", PhylipText(alignment)));
+    ProgramRun run = RunProgram(TARVELLO_BINARY, {"many.phy", "--no-limits", "-w"}, folder, "", 120);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.stderrText.find("\n\nERROR: the network has 5001 haplotypes; at most 5000 can be drawn\n"),
+              std::string::npos);
+    EXPECT_EQ(run.stdoutText.find("RESULTS"), std::string::npos);
+    EXPECT_FALSE(fs::exists(folder + "/many.phy.haps"));
+    EXPECT_FALSE(fs::exists(folder + "/many.phy.haps.svg"));
+    // Without the picture the same alignment is collapsed.
+    run = RunProgram(TARVELLO_BINARY, {"many.phy", "--no-limits"}, folder, "", 120);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.stdoutText.find("\n  Number of haplotypes = 5001\n"), std::string::npos);
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+
 TEST(past_limits, decisions_match_the_plain_rule) {
     const TreeAlignment& tree = SharedTree();
     const std::vector<std::string>& rows = tree.alignment.rows;
