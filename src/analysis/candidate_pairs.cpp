@@ -67,6 +67,9 @@ struct SparseRows {
     std::vector<long long> start;  // count + 1: row a is entries start[a] to start[a + 1] - 1
     std::vector<int> column;
     std::vector<unsigned char> code;
+    // Of each entry, the entries from it on that hold the same code in the
+    // next columns (1 at least): a run of missing data is compared at once.
+    std::vector<int> run;
 };
 
 // The code most of the sample has in each column, missing data only where
@@ -151,6 +154,14 @@ SparseRows MakeSparseRows(const char* const* codes, int count, int numColumns, i
         sparse.code.insert(sparse.code.end(), part.code.begin(), part.code.end());
         part = Chunk();
     }
+    sparse.run.assign(sparse.column.size(), 1);
+    for (int a = 0; a < count; a++) {
+        for (long long e = sparse.start[(size_t)a + 1] - 2; e >= sparse.start[(size_t)a]; e--) {
+            const size_t at = (size_t)e;
+            if (sparse.column[at + 1] == sparse.column[at] + 1 && sparse.code[at + 1] == sparse.code[at])
+                sparse.run[at] = sparse.run[at + 1] + 1;
+        }
+    }
     return sparse;
 }
 
@@ -169,26 +180,37 @@ unsigned char DecideSparse(const SparseRows& rows, int a, int b, const PairRule&
     long long ib = rows.start[(size_t)b], eb = rows.start[(size_t)b + 1];
     const int* column = rows.column.data();
     const unsigned char* code = rows.code.data();
+    const int* run = rows.run.data();
     const bool counted = MissingDataCounts(rule.countMissing);
     int differing = 0, plain = 0;
     while (ia < ea || ib < eb) {
         const int ca = ia < ea ? column[ia] : INT_MAX;
         const int cb = ib < eb ? column[ib] : INT_MAX;
+        // Columns step of the same two codes: runs where both lists have
+        // them, a run of missing data where one list only has it.
         unsigned char x, y;
+        int step = 1;
         if (ca == cb) {
-            x = code[ia++];
-            y = code[ib++];
+            x = code[ia];
+            y = code[ib];
+            step = std::min(run[ia], run[ib]);
+            ia += step;
+            ib += step;
             if (x == y) continue;
         } else if (ca < cb) {
-            x = code[ia++];
+            x = code[ia];
             y = rows.consensus[(size_t)ca];
+            if (IsMissingCode(x, rule.gapsAsFifthState)) step = (int)std::min<long long>(run[ia], (long long)cb - ca);
+            ia += step;
         } else {
             x = rows.consensus[(size_t)cb];
-            y = code[ib++];
+            y = code[ib];
+            if (IsMissingCode(y, rule.gapsAsFifthState)) step = (int)std::min<long long>(run[ib], (long long)ca - cb);
+            ib += step;
         }
-        differing++;
+        differing += step;
         if (!IsMissingCode(x, rule.gapsAsFifthState) && !IsMissingCode(y, rule.gapsAsFifthState)) {
-            plain++;
+            plain += step;
             if ((counted ? differing : plain) > rule.limit) return 0;
         } else if (counted && plain > 0 && differing > rule.limit) {
             return 0;
@@ -316,7 +338,62 @@ BlockIndex MakeBlockIndex(const SparseRows& rows, int blocks, bool wild, int gap
 enum SearchKind {
     LATER_ROWS,     // every row, the pairs with later rows
     FROM_MISSING,   // the rows that hold missing data: pairs with rows that hold none, or with later rows
+    // No plain difference allowed (wild rows, tolerance 0): the rows that
+    // hold missing data, in one block ("simple") through the pattern index,
+    // in more ("complex") through the blocks; a simple row keeps its pairs
+    // with rows that hold none or with later rows, a complex row its pairs
+    // with simple rows, rows that hold none and later complex rows.
+    WITHOUT_PLAIN,
 };
+
+// With WITHOUT_PLAIN: of each row the one block it is wild in, or NOT_WILD
+// or WILD_IN_MORE.
+const int NOT_WILD = -1;
+const int WILD_IN_MORE = -2;
+
+// WITHOUT_PLAIN: rows that are wild in one block at most, under keys of
+// their codes outside a set of blocks U: a pair of such rows with no plain
+// difference agrees outside U, the blocks where either is wild. A row wild
+// in block w is filed under U = {w} and U = {w, j} for every other block j,
+// a row wild nowhere under U = {} and U = {j}; each key also holds the
+// blocks P the filed row is wild in, so that a row looks up exactly the
+// rows of each pattern P: U is then its own block and P's.
+struct PatternIndex {
+    std::vector<int> wildBlock;                     // of each row
+    std::vector<std::pair<uint64_t, int>> entries;  // (key, row), sorted
+};
+
+uint64_t OutsideKey(const BlockIndex& index, int row, uint64_t pattern, uint64_t outside) {
+    uint64_t h = (pattern * 0x9E3779B97F4A7C15ull) ^ (outside * 0xC2B2AE3D27D4EB4Full) ^ 0x243F6A8885A308D3ull;
+    for (int k = 0; k < index.blocks; k++) {
+        if ((outside >> k) & 1u) continue;
+        h = (h ^ index.keys[(size_t)row * index.blocks + k]) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 29;
+    }
+    return h;
+}
+
+PatternIndex MakePatternIndex(const BlockIndex& index, int count) {
+    PatternIndex patterns;
+    patterns.wildBlock.assign((size_t)count, NOT_WILD);
+    for (int a = 0; a < count; a++) {
+        for (int k = 0; k < index.blocks; k++) {
+            if (!index.isWild[(size_t)a * index.blocks + k]) continue;
+            int& wild = patterns.wildBlock[(size_t)a];
+            wild = wild == NOT_WILD ? k : WILD_IN_MORE;
+        }
+    }
+    for (int b = 0; b < count; b++) {
+        const int w = patterns.wildBlock[(size_t)b];
+        if (w == WILD_IN_MORE) continue;
+        const uint64_t pattern = w == NOT_WILD ? 0 : 1ull << w;
+        patterns.entries.push_back({OutsideKey(index, b, pattern, pattern), b});
+        for (int j = 0; j < index.blocks; j++)
+            if (j != w) patterns.entries.push_back({OutsideKey(index, b, pattern, pattern | 1ull << j), b});
+    }
+    std::sort(patterns.entries.begin(), patterns.entries.end());
+    return patterns;
+}
 
 struct Search {
     const SparseRows* rows;
@@ -324,6 +401,7 @@ struct Search {
     int tolerance;  // plain differences a pair of candidates may have
     SearchKind kind;
     PairRule rule;
+    const PatternIndex* patterns;  // WITHOUT_PLAIN only
 };
 
 struct SearchState {
@@ -346,19 +424,50 @@ inline bool TooFarApart(const BlockIndex& index, int a, int b, int tolerance) {
     return false;
 }
 
+// Whether the search of row a keeps its pair with row b (SearchKind).
+inline bool Kept(const Search& s, int a, int b) {
+    if (s.kind == LATER_ROWS) return b > a;
+    if (s.kind == WITHOUT_PLAIN && s.patterns->wildBlock[(size_t)a] == WILD_IN_MORE)
+        return b > a || s.patterns->wildBlock[(size_t)b] != WILD_IN_MORE;
+    return b > a || !s.index->hasMissing[(size_t)b];
+}
+
 inline void Meet(const Search& s, SearchState* state, int a, int b) {
-    if (b == a || state->stamp[(size_t)b] == a) return;
-    if (s.kind == LATER_ROWS ? b < a : (s.index->hasMissing[(size_t)b] && b < a)) return;
+    if (b == a || state->stamp[(size_t)b] == a || !Kept(s, a, b)) return;
     state->stamp[(size_t)b] = a;
     if (TooFarApart(*s.index, a, b, s.tolerance)) return;
     const unsigned char decision = DecideSparse(*s.rows, a, b, s.rule);
     if (decision != 0) state->found.push_back({a < b ? a : b, a < b ? b : a, decision});
 }
 
+// WITHOUT_PLAIN, a row wild in block w: the rows wild nowhere that agree
+// with it outside w, those wild in w too, and those wild in another block j
+// that agree with it outside w and j.
+void SearchPatterns(const Search& s, SearchState* state, int a) {
+    const BlockIndex& index = *s.index;
+    const std::vector<std::pair<uint64_t, int>>& entries = s.patterns->entries;
+    const int w = s.patterns->wildBlock[(size_t)a];
+    auto lookUp = [&](uint64_t pattern, uint64_t outside) {
+        const uint64_t key = OutsideKey(index, a, pattern, outside);
+        for (auto at = std::lower_bound(entries.begin(), entries.end(), std::make_pair(key, -1));
+             at != entries.end() && at->first == key; ++at)
+            Meet(s, state, a, at->second);
+    };
+    const uint64_t own = 1ull << w;
+    lookUp(0, own);
+    lookUp(own, own);
+    for (int j = 0; j < index.blocks; j++)
+        if (j != w) lookUp(1ull << j, own | 1ull << j);
+}
+
 void SearchRow(const Search& s, SearchState* state, int a) {
     const BlockIndex& index = *s.index;
     const int count = s.rows->count;
-    if (s.kind == FROM_MISSING && !index.hasMissing[(size_t)a]) return;
+    if (s.kind != LATER_ROWS && !index.hasMissing[(size_t)a]) return;
+    if (s.kind == WITHOUT_PLAIN && s.patterns->wildBlock[(size_t)a] != WILD_IN_MORE) {
+        SearchPatterns(s, state, a);
+        return;
+    }
     // The tolerance + 1 blocks where a is not wild that bring the fewest
     // rows; a row with too few such blocks meets every row.
     std::pair<long long, int> choice[MOST_BLOCKS];
@@ -410,7 +519,14 @@ void SearchWith(const SparseRows& rows, int tolerance, int blocks, bool wild, Se
     BlockIndex index;
     index.blocks = 0;
     if (blocks > 0) index = MakeBlockIndex(rows, blocks, wild, rule.gapsAsFifthState, threads);
-    Search s = {&rows, &index, tolerance, kind, rule};
+    // With no plain difference allowed only the rows with missing data
+    // need to search, and most of them through the pattern index.
+    PatternIndex patterns;
+    if (wild && tolerance == 0 && blocks > 1) {
+        kind = WITHOUT_PLAIN;
+        patterns = MakePatternIndex(index, rows.count);
+    }
+    Search s = {&rows, &index, tolerance, kind, rule, &patterns};
     RunSearch(s, threads, pairs);
 }
 
