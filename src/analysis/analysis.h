@@ -17,6 +17,9 @@ struct SequenceRecord;
 // Marks run.isVariableSite: a site is variable when its column holds two
 // different codes that take part under the settings. Returns the
 // alignment reduced to the variable sites; its nsites is their number.
+// Past the limits (PastTheLimits) its rows are gathered only for the
+// haplotype file of -v (printAllSites 0), the one stage that reads them
+// then; otherwise they are left unfilled.
 SequenceRecord* GetVariableSites(SequenceRecord* alignment, int gapsAsFifthState, int countMissing);
 
 // Decides every pair of sequences for the later stages: whether it is
@@ -25,9 +28,9 @@ SequenceRecord* GetVariableSites(SequenceRecord* alignment, int gapsAsFifthState
 // missing data). It compares the rows of run.varAlignment (the variable
 // sites), after GetVariableSites; equal rows are decided once, as one row
 // class. Sets run.rowClass, run.numRowClasses and run.pairDecisions.
-// Past the limits only the pairs of reduced classes whose decision is not
-// 0 are decided and kept, as lists (run_state.h); run.pairDecisions is then
-// null.
+// Past the limits the classes are those of equal whole rows, and only
+// their pairs whose decision is not 0 are decided and kept, as lists
+// (run_state.h); run.pairDecisions is then null.
 void ComputeDistances();
 
 // The decision for a pair of row classes (run.pairDecisions), a byte of

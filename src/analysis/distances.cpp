@@ -43,24 +43,26 @@ void ListByClass(const int* classOf, int count, int classes, int** start, int** 
     *members = listed;
 }
 
-// Past the limits: the decisions of the reduced classes as lists of the
-// pairs that are not 0 (candidate_pairs.h), both ways round.
-void DecideSparsely(const std::vector<const char*>& distinct, int reducedCount, const int* reducedOf, int classes) {
+// Past the limits: the decisions of the classes of equal rows as lists of
+// the pairs that are not 0 (candidate_pairs.h), both ways round. The whole
+// rows are compared: they give the decisions of the variable sites (see
+// above), and no reduced copy of every row is made.
+void DecideSparsely(const std::vector<const char*>& distinct, int classes) {
     const std::vector<DecidedPair> pairs =
-        DecideCandidatePairs(distinct.data(), reducedCount, run.numVariableSites, run.settings.gapsAsFifthState,
+        DecideCandidatePairs(distinct.data(), classes, run.nsites, run.settings.gapsAsFifthState,
                              run.settings.countMissing, run.settings.connectionLimit, run.settings.threads);
     const long long entries = 2 * (long long)pairs.size();
-    long long* start = (long long*)AllocateScratch(((long long)reducedCount + 1) * 8, "pairDecisions");
+    long long* start = (long long*)AllocateScratch(((long long)classes + 1) * 8, "pairDecisions");
     int* neighbour = (int*)AllocateScratch((entries > 0 ? entries : 1) * 4, "pairDecisions");
     unsigned char* decision = (unsigned char*)AllocateScratch(entries > 0 ? entries : 1, "pairDecisions");
     for (const DecidedPair& p : pairs) {
         start[p.first + 1]++;
         start[p.second + 1]++;
     }
-    for (int r = 0; r < reducedCount; r++) start[r + 1] += start[r];
+    for (int c = 0; c < classes; c++) start[c + 1] += start[c];
     // Pairs come ordered by first, then second: each list takes its lower
     // neighbours, ascending, then its higher ones.
-    std::vector<long long> filled(start, start + reducedCount);
+    std::vector<long long> filled(start, start + classes);
     for (const DecidedPair& p : pairs) {
         long long at = filled[(size_t)p.second]++;
         neighbour[at] = p.first;
@@ -71,14 +73,9 @@ void DecideSparsely(const std::vector<const char*>& distinct, int reducedCount, 
         neighbour[at] = p.second;
         decision[at] = p.decision;
     }
-    run.numReducedClasses = reducedCount;
     run.neighbourStart = start;
     run.neighbourClass = neighbour;
     run.neighbourDecision = decision;
-    int* reducedClassOf = AllocateIntVector(classes, "rowClass");
-    for (int c = 0; c < classes; c++) reducedClassOf[c] = reducedOf[c];
-    run.reducedClassOf = reducedClassOf;
-    ListByClass(reducedClassOf, classes, reducedCount, &run.reducedMemberStart, &run.reducedMembers, "rowClass");
     ListByClass(run.rowClass, run.ntaxa, classes, &run.classMemberStart, &run.classMembers, "rowClass");
 }
 
@@ -89,20 +86,28 @@ int PastTheLimits() {
 }
 
 unsigned char SparsePairDecision(int firstClass, int secondClass) {
-    const int limit = run.settings.connectionLimit;
-    if (firstClass == secondClass) return DecisionOf(0, limit, false);
-    const int a = run.reducedClassOf[firstClass], b = run.reducedClassOf[secondClass];
-    // Rows equal at the variable sites differ only by missing data elsewhere.
-    if (a == b) return DecisionOf(0, limit, true);
-    const int* from = run.neighbourClass + run.neighbourStart[a];
-    const int* to = run.neighbourClass + run.neighbourStart[a + 1];
-    const int* at = std::lower_bound(from, to, b);
-    return at != to && *at == b ? run.neighbourDecision[at - run.neighbourClass] : 0;
+    if (firstClass == secondClass) return DecisionOf(0, run.settings.connectionLimit, false);
+    const int* from = run.neighbourClass + run.neighbourStart[firstClass];
+    const int* to = run.neighbourClass + run.neighbourStart[firstClass + 1];
+    const int* at = std::lower_bound(from, to, secondClass);
+    return at != to && *at == secondClass ? run.neighbourDecision[at - run.neighbourClass] : 0;
 }
 
 void ComputeDistances() {
     const int ntaxa = run.ntaxa;
     const int limit = run.settings.connectionLimit;
+    if (PastTheLimits()) {
+        const std::vector<const char*> whole = RowsOf(run.alignment, ntaxa);
+        int* rowClass = AllocateIntVector(ntaxa, "rowClass");
+        const int classes = ClassesOfEqualRows(whole.data(), ntaxa, run.nsites, nullptr, rowClass);
+        std::vector<const char*> distinct((size_t)classes);
+        for (int t = ntaxa - 1; t >= 0; t--) distinct[(size_t)rowClass[t]] = whole[(size_t)t];
+        run.rowClass = rowClass;
+        run.numRowClasses = classes;
+        run.pairDecisions = nullptr;
+        DecideSparsely(distinct, classes);
+        return;
+    }
     const std::vector<const char*> reduced = RowsOf(run.varAlignment, ntaxa);
 
     // One row of each class of rows equal at the variable sites.
@@ -122,13 +127,6 @@ void ComputeDistances() {
 
     run.rowClass = rowClass;
     run.numRowClasses = classes;
-    if (PastTheLimits()) {
-        std::vector<int> reducedOf((size_t)classes);
-        for (int t = 0; t < ntaxa; t++) reducedOf[(size_t)rowClass[t]] = reducedClass[(size_t)t];
-        run.pairDecisions = nullptr;
-        DecideSparsely(distinct, reducedCount, reducedOf.data(), classes);
-        return;
-    }
 
     unsigned char* decisions = (unsigned char*)AllocateCharVector((long long)classes * classes, "pairDecisions");
     if (classes == reducedCount) {
@@ -162,33 +160,27 @@ void ComputeDistances() {
 void CountRepresentativeDistances(const int* rows, int count, int* table) {
     if (count <= 0) return;
     // The variable sites give every distance (see above).
+    // Past the limits the whole rows, which give the same distances.
+    const bool whole = PastTheLimits() != 0;
     std::vector<const char*> codes((size_t)count);
-    for (int a = 0; a < count; a++) codes[(size_t)a] = run.varAlignment[rows[a]].site;
-    CountPairs(codes.data(), count, run.numVariableSites, run.settings.gapsAsFifthState, run.settings.countMissing,
+    for (int a = 0; a < count; a++) codes[(size_t)a] = (whole ? run.alignment : run.varAlignment)[rows[a]].site;
+    CountPairs(codes.data(), count, whole ? run.nsites : run.numVariableSites, run.settings.gapsAsFifthState, run.settings.countMissing,
                table);
 }
 
 void LaterPartners(int sequence, unsigned char bit, std::vector<int>* partners) {
     partners->clear();
-    const int limit = run.settings.connectionLimit;
     const int own = run.rowClass[sequence];
-    const int reduced = run.reducedClassOf[own];
-    // The later members of a row class whose decision with the sequence's
-    // has the bit.
+    // The later members of a class whose decision with the sequence's has
+    // the bit.
     auto take = [&](int rowClass, unsigned char decision) {
         if ((decision & bit) == 0) return;
         const int* from = run.classMembers + run.classMemberStart[rowClass];
         const int* to = run.classMembers + run.classMemberStart[rowClass + 1];
         partners->insert(partners->end(), std::upper_bound(from, to, sequence), to);
     };
-    for (int m = run.reducedMemberStart[reduced]; m < run.reducedMemberStart[reduced + 1]; m++) {
-        const int rowClass = run.reducedMembers[m];
-        take(rowClass, DecisionOf(0, limit, rowClass != own));
-    }
-    for (long long n = run.neighbourStart[reduced]; n < run.neighbourStart[reduced + 1]; n++) {
-        const int other = run.neighbourClass[n];
-        for (int m = run.reducedMemberStart[other]; m < run.reducedMemberStart[other + 1]; m++)
-            take(run.reducedMembers[m], run.neighbourDecision[n]);
-    }
+    take(own, DecisionOf(0, run.settings.connectionLimit, false));
+    for (long long n = run.neighbourStart[own]; n < run.neighbourStart[own + 1]; n++)
+        take(run.neighbourClass[n], run.neighbourDecision[n]);
     std::sort(partners->begin(), partners->end());
 }

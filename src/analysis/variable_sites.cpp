@@ -88,7 +88,9 @@ SequenceRecord* GetVariableSites(SequenceRecord* alignment, int gapsAsFifthState
     if (numVariableSites == nsites) {
         // Every site is variable: the reduced rows are the rows themselves.
         for (int s = 0; s < ntaxa; s++) varAlignment[s].site = alignment[s].site;
-    } else if (numVariableSites > 0) {
+    } else if (numVariableSites > 0 && (!PastTheLimits() || run.settings.printAllSites == 0)) {
+        // Past the limits the pairs are decided on the whole rows: only the
+        // haplotype file of -v reads the reduced rows then.
         GatherReducedRows(alignment, varAlignment, variableSites, numVariableSites);
     }
 

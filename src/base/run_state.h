@@ -135,20 +135,15 @@ struct RunState {
     unsigned char* pairDecisions;  // numRowClasses x numRowClasses; null past the limits, where the
                                    // decisions are the sparse lists below
 
-    // ComputeDistances past the limits (analysis/analysis.h): the classes of
-    // rows equal at the variable sites ("reduced classes"), and for each of
-    // them the other reduced classes whose pair decision is not 0, ascending.
-    int* reducedClassOf;                 // numRowClasses entries: the reduced class of each row class
-    int numReducedClasses;
-    long long* neighbourStart;           // numReducedClasses + 1 entries
-    int* neighbourClass;                 // neighbourStart[numReducedClasses] entries
-    unsigned char* neighbourDecision;    // the decision of each of them
-    // The sequences of each row class, ascending, and the row classes of
-    // each reduced class, ascending.
-    int* classMemberStart;    // numRowClasses + 1 entries
-    int* classMembers;        // ntaxa entries
-    int* reducedMemberStart;  // numReducedClasses + 1 entries
-    int* reducedMembers;      // numRowClasses entries
+    // ComputeDistances past the limits (analysis/analysis.h), where the row
+    // classes are those of equal whole rows: for each class the other
+    // classes whose pair decision is not 0, ascending, and the sequences of
+    // each class, ascending.
+    long long* neighbourStart;         // numRowClasses + 1 entries
+    int* neighbourClass;               // neighbourStart[numRowClasses] entries
+    unsigned char* neighbourDecision;  // the decision of each of them
+    int* classMemberStart;             // numRowClasses + 1 entries
+    int* classMembers;                 // ntaxa entries
 
     int* uniqueSeq;     // FindHaplotypes: 1 = represents a haplotype
     int* hapFreq;       // FindHaplotypes: MAX_TAXA slots (ntaxa past the limits), the first numHaplotypes used

@@ -113,6 +113,8 @@ ReportLists ReadReport(const std::string& report) {
 struct PastRun {
     ProgramRun run;
     std::string haps;
+    std::string table;    // with -t
+    std::string picture;  // with -w
 };
 
 PastRun RunPastLimits(const std::string& fileName, const std::string& text, const std::vector<std::string>& options) {
@@ -123,6 +125,8 @@ PastRun RunPastLimits(const std::string& fileName, const std::string& text, cons
     arguments.insert(arguments.end(), options.begin(), options.end());
     result.run = RunProgram(TARVELLO_BINARY, arguments, folder, "", 120);
     result.haps = ReadWholeFile(folder + "/" + fileName + ".haps");
+    result.table = ReadWholeFile(folder + "/" + fileName + ".haps.tsv");
+    result.picture = ReadWholeFile(folder + "/" + fileName + ".haps.svg");
     std::error_code ignored;
     fs::remove_all(folder, ignored);
     return result;
@@ -230,7 +234,8 @@ std::string OneLineFasta(const GeneratedAlignment& alignment) {
 TEST(past_limits, same_bytes_for_any_number_of_threads) {
     const std::string text = OneLineFasta(SharedTree().alignment);
     for (const std::vector<std::string>& options :
-         {std::vector<std::string>{"-l1"}, std::vector<std::string>{"-m", "-t"}}) {
+         {std::vector<std::string>{"-l1"}, std::vector<std::string>{"-m", "-t"},
+          std::vector<std::string>{"-l3", "-v", "-w"}}) {
         PastRun first;
         for (const char* threads : {"--threads=1", "--threads=2", "--threads=4"}) {
             std::vector<std::string> arguments = {"--no-limits", threads};
@@ -240,12 +245,15 @@ TEST(past_limits, same_bytes_for_any_number_of_threads) {
             EXPECT_NE(result.run.stderrText.find(std::string("\n") + (threads + 10) + " threads will be used\n"),
                       std::string::npos);
             if (first.haps.empty()) {
+                EXPECT_FALSE(result.haps.empty());
                 first = result;
                 continue;
             }
             EXPECT_TRUE(MaskReport(result.run.stdoutText) == MaskReport(first.run.stdoutText))
                 << threads << ": the report differs";
             EXPECT_TRUE(result.haps == first.haps) << threads << ": the haplotype file differs";
+            EXPECT_TRUE(result.table == first.table) << threads << ": the table differs";
+            EXPECT_TRUE(result.picture == first.picture) << threads << ": the picture differs";
         }
     }
 }
