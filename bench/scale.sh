@@ -7,8 +7,8 @@
 #   TAXA=20000 bench/scale.sh
 #
 # For each command: the wall time (median of RUNS runs), the peak resident
-# memory as /usr/bin/time gives it, and the peak of its anonymous memory
-# (RssAnon sampled every 20 ms: the memory not counting the mapped input),
+# memory (VmHWM) and the peak of its anonymous memory (RssAnon, sampled
+# every 20 ms: the memory not counting the mapped input),
 # then the haplotype counts checked against the distinct-row counts of the
 # peers.
 set -euo pipefail
@@ -27,22 +27,25 @@ TARVELLO="$BENCH_DIR/build/tarvello"
 DATA="$BENCH_DIR/sarscov2-$TAXA"
 [ -f "$DATA.fasta" ] || "$BENCH_DIR/build/bench/sarscov2" "$TAXA" "$SITES" "$SEED" "$DATA"
 
-# Runs a command once; prints "seconds peakRssKB peakAnonKB".
+# Runs a command once; prints "seconds peakRssKB peakAnonKB", the peaks
+# from /proc/PID/status (VmHWM, and RssAnon sampled every 20 ms).
 measure() {
-  local out="$BENCH_DIR/time.txt"
-  /usr/bin/time -f "%e %M" -o "$out" "$@" >"$BENCH_DIR/stdout.txt" 2>"$BENCH_DIR/stderr.txt" &
-  local timer=$! peak=0 pid anon
-  sleep 0.05
-  pid=$(pgrep -P "$timer" | head -n 1 || true)
-  while kill -0 "$timer" 2>/dev/null; do
-    if [ -n "$pid" ] && [ -r "/proc/$pid/status" ]; then
-      anon=$(awk '/^RssAnon/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)
-      [ -n "$anon" ] && [ "$anon" -gt "$peak" ] && peak=$anon
+  local start end peak=0 hwm=0 pid values
+  start=$(date +%s.%N)
+  "$@" >"$BENCH_DIR/stdout.txt" 2>"$BENCH_DIR/stderr.txt" &
+  pid=$!
+  while kill -0 "$pid" 2>/dev/null; do
+    values=$(awk '/^RssAnon/ {a = $2} /^VmHWM/ {h = $2} END {print a + 0, h + 0}' "/proc/$pid/status" 2>/dev/null || true)
+    if [ -n "$values" ]; then
+      set -- $values
+      [ "$1" -gt "$peak" ] && peak=$1
+      [ "$2" -gt "$hwm" ] && hwm=$2
     fi
     sleep 0.02
   done
-  wait "$timer"
-  echo "$(cat "$out") $peak"
+  wait "$pid"
+  end=$(date +%s.%N)
+  echo "$(echo "$end - $start" | bc) $hwm $peak"
 }
 
 # The median time of RUNS runs, with the memory of the last.
