@@ -15,7 +15,8 @@ namespace {
 // variable sites are the sites whose column holds two codes or more
 // (code_roles.h), and every other site holds one code in every sequence:
 // one base, which needs no count, or - or ?, which no figure uses. Under
-// -m they are fewer, and the whole rows are taken.
+// -m they are fewer, and the whole rows are taken; so they are past the
+// limits, where the rows are not reduced (GetVariableSites).
 struct StatisticsRows {
     const SequenceRecord* rows;
     int nsites;
@@ -23,7 +24,7 @@ struct StatisticsRows {
 };
 
 StatisticsRows RowsToCount() {
-    if (!MissingDataCounts(run.settings.countMissing)) return {run.alignment, run.nsites, 0};
+    if (!MissingDataCounts(run.settings.countMissing) || PastTheLimits()) return {run.alignment, run.nsites, 0};
     const unsigned char bases = SITE_HAS_A | SITE_HAS_C | SITE_HAS_G | SITE_HAS_T;
     long long uniform = 0;
     for (int s = 0; s < run.nsites; s++) {

@@ -36,6 +36,13 @@ void RefuseOutputsTooLarge() {
                  run.numHaplotypes, MOST_DRAWN_HAPLOTYPES);
         PrintError(messageBuffer);
     }
+    // Pairwise deletion compares every pair of sequences.
+    const int MOST_PAIRWISE_SEQUENCES = 20000;
+    if (run.settings.writeStatistics && run.settings.pairwiseDeletion && run.ntaxa > MOST_PAIRWISE_SEQUENCES) {
+        snprintf(messageBuffer, sizeof messageBuffer, "pairwise deletion is limited to %d sequences",
+                 MOST_PAIRWISE_SEQUENCES);
+        PrintError(messageBuffer);
+    }
 }
 
 void WriteOutputFiles(RunOutputs* outputs) {

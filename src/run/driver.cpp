@@ -134,6 +134,7 @@ int RunMain(int argc, char** argv) {
     EndStage("distances");
     FindHaplotypes();
     CountEachSequenceOnce();
+    RefuseOutputsTooLarge();
     if (run.settings.layoutPath != nullptr) CheckLayoutHaplotypes();
     if (run.settings.writeStatistics) {
         ComputeStatistics();
@@ -141,7 +142,6 @@ int RunMain(int argc, char** argv) {
     }
     EndIfInputTruncated();
     EndStage("haplotypes");
-    RefuseOutputsTooLarge();
 
     PrintResults(run.reportStream);
     PrintSequenceList(run.reportStream);

@@ -159,6 +159,23 @@ TEST(past_limits, network_of_more_than_5000_haplotypes_refused_before_the_result
     fs::remove_all(folder, ignored);
 }
 
+TEST(past_limits, pairwise_deletion_of_more_than_20000_sequences_refused_before_the_results) {
+    const GeneratedAlignment alignment = RandomAlignment(20001, 12, "ACGT?", 4);
+    std::string folder = MakeScratchFolder();
+    ASSERT_TRUE(WriteWholeFile(folder + "/many.phy", PhylipText(alignment)));
+    ProgramRun run = RunProgram(TARVELLO_BINARY, {"many.phy", "--no-limits", "--stats=pairwise"}, folder, "", 120);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.stderrText.find("\n\nERROR: pairwise deletion is limited to 20000 sequences\n"), std::string::npos);
+    EXPECT_EQ(run.stdoutText.find("RESULTS"), std::string::npos);
+    EXPECT_FALSE(fs::exists(folder + "/many.phy.haps"));
+    // Complete deletion takes them.
+    run = RunProgram(TARVELLO_BINARY, {"many.phy", "--no-limits", "--stats"}, folder, "", 120);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(ReadWholeFile(folder + "/many.phy.haps.stats.tsv").find("\nall\t20001\t"), std::string::npos);
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+
 TEST(past_limits, decisions_match_the_plain_rule) {
     const TreeAlignment& tree = SharedTree();
     const std::vector<std::string>& rows = tree.alignment.rows;
