@@ -257,7 +257,8 @@ void WriteStraight(FILE* stream, const struct iovec* pieces, int count);
 void CommitOutputFiles(OutputFile* files, int count);
 
 // Ends the run, before the results, when an output asked for cannot be
-// made at this size: a network picture of more than 5000 haplotypes, or
+// made at this size: a network picture or page (-w, --network=, --html and
+// --layout= all draw it) of more than 5000 haplotypes, or
 // statistics with pairwise deletion of more than 20000 sequences
 // (run_outputs.cpp). Only alignments past the limits have so many.
 void RefuseOutputsTooLarge();

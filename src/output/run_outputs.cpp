@@ -29,7 +29,8 @@ void WriteNetworkAndPage(FILE* network, FILE* page, const RunNetwork& haplotypeN
 
 void RefuseOutputsTooLarge() {
     // A picture of more circles than this can be neither laid out in time
-    // nor read.
+    // nor read. Every option that draws it (-w, --network=, --html,
+    // --layout=) sets drawNetwork.
     const int MOST_DRAWN_HAPLOTYPES = 5000;
     if (run.settings.drawNetwork && run.numHaplotypes > MOST_DRAWN_HAPLOTYPES) {
         snprintf(messageBuffer, sizeof messageBuffer, "the network has %d haplotypes; at most %d can be drawn",

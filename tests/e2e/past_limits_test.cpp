@@ -144,15 +144,24 @@ TEST(past_limits, network_of_more_than_5000_haplotypes_refused_before_the_result
     ASSERT_EQ(std::set<std::string>(alignment.rows.begin(), alignment.rows.end()).size(), 5001u);
     std::string folder = MakeScratchFolder();
     ASSERT_TRUE(WriteWholeFile(folder + "/many.phy", PhylipText(alignment)));
-    ProgramRun run = RunProgram(TARVELLO_BINARY, {"many.phy", "--no-limits", "-w"}, folder, "", 120);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.stderrText.find("\n\nERROR: the network has 5001 haplotypes; at most 5000 can be drawn\n"),
-              std::string::npos);
-    EXPECT_EQ(run.stdoutText.find("RESULTS"), std::string::npos);
-    EXPECT_FALSE(fs::exists(folder + "/many.phy.haps"));
-    EXPECT_FALSE(fs::exists(folder + "/many.phy.haps.svg"));
+    ASSERT_TRUE(WriteWholeFile(folder + "/many.layout.json", "{\"haplotype\": {\"1\": [10, 20]}, \"vertex\": {}}"));
+    // Every option that draws the picture, alone or with the page.
+    const std::vector<std::vector<std::string>> drawing = {
+        {"-w"}, {"--network=mjn"}, {"--network=tcs"}, {"--html"}, {"--layout=many.layout.json"}, {"--html", "-t"}};
+    for (const std::vector<std::string>& options : drawing) {
+        SCOPED_TRACE(options[0]);
+        std::vector<std::string> arguments = {"many.phy", "--no-limits"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        ProgramRun run = RunProgram(TARVELLO_BINARY, arguments, folder, "", 120);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.stderrText.find("\n\nERROR: the network has 5001 haplotypes; at most 5000 can be drawn\n"),
+                  std::string::npos);
+        EXPECT_EQ(run.stdoutText.find("RESULTS"), std::string::npos);
+        for (const char* suffix : {".haps", ".haps.svg", ".haps.html", ".haps.tsv"})
+            EXPECT_FALSE(fs::exists(folder + "/many.phy" + suffix)) << suffix;
+    }
     // Without the picture the same alignment is collapsed.
-    run = RunProgram(TARVELLO_BINARY, {"many.phy", "--no-limits"}, folder, "", 120);
+    ProgramRun run = RunProgram(TARVELLO_BINARY, {"many.phy", "--no-limits"}, folder, "", 120);
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.stdoutText.find("\n  Number of haplotypes = 5001\n"), std::string::npos);
     std::error_code ignored;
