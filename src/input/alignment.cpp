@@ -260,19 +260,13 @@ const ByteSet LINE_END_OR_BRACKET("\n\r[]");
 }  // namespace
 
 int ReadUpperCaseLineTrackingComments(TextStream* in, char* buffer, int size) {
-    int stored = 0;
     int inComment = 0;
-    for (;;) {
-        int ch = TextGetChar(in);
-        if (ch == TEXT_EOF || IsLineEnd(ch)) break;
+    ReadUpperCaseWord(in, buffer, size, LINE_END_OR_BRACKET, [&inComment](int ch, int) {
+        if (ch == TEXT_EOF || IsLineEnd(ch)) return END_OF_WORD;
         if (ch == '[') inComment = 1;
         else if (ch == ']') inComment = 0;
-        if (stored < size - 1)
-            buffer[stored++] = (char)ToUpper(ch);
-        else
-            TextSkipUntil(in, LINE_END_OR_BRACKET);
-    }
-    buffer[stored] = '\0';
+        return KEEP_CHARACTER;
+    });
     return inComment;
 }
 

@@ -1,6 +1,7 @@
-// The readings of FASTA, Clustal and the PHYLIP dialects, and what they
-// share: the characters a row may hold, the name rules and the refusal of
-// unaligned rows. Private to the input subsystem.
+// What the readings of FASTA, Clustal, MEGA and the PHYLIP dialects share
+// (the readings themselves are declared in readings.h): the characters a
+// row may hold, the name rules and the refusal of unaligned rows. Private
+// to the input subsystem.
 //
 // Each reading takes the whole file or refuses it (RefuseReading); it
 // never guesses: a layout that leaves codes over, or a row that is short,
@@ -15,22 +16,6 @@
 
 struct SequenceRecord;
 struct TextStream;
-
-// fasta.cpp: records that begin with a > line.
-SequenceRecord* ReadFasta(TextStream* in);
-// clustal.cpp: a CLUSTAL first line, then blocks of named rows.
-SequenceRecord* ReadClustal(TextStream* in);
-// phylip_dialects.cpp: names in the first 10 characters of a row, the rows
-// interleaved in blocks, or each row wrapped over several lines; or
-// first-word names with wrapped rows.
-SequenceRecord* ReadStrictInterleaved(TextStream* in);
-SequenceRecord* ReadStrictWrapped(TextStream* in);
-SequenceRecord* ReadFirstWordWrapped(TextStream* in);
-// paml.cpp: names on lines of their own (or before two blanks), position
-// numbers, option letters, the first of several data sets.
-SequenceRecord* ReadPamlStyle(TextStream* in);
-// mega.cpp: a #mega first line, ! commands, #name rows.
-SequenceRecord* ReadMega(TextStream* in);
 
 // unread_formats.cpp: when refusal is the PHYLIP reader's "not a valid
 // Phylip file" and the first line names a format that is not read

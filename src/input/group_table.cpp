@@ -1,31 +1,13 @@
 // --groups=FILE: a table of two columns, the sequence's name and its group,
 // separated by a tab, or by a comma in a file without a tab.
 #include "input/group_reading.h"
+#include "input/side_file.h"
 #include "base/run_state.h"
 
+#include <climits>
 #include <cstdio>
-#include <sys/stat.h>
 
 namespace {
-
-// The whole file, or the end of the run when it cannot be read.
-std::string ReadWholeGroupFile(const char* path) {
-    FILE* file = fopen(path, "rb");
-    struct stat status;
-    if (file == nullptr || fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode))
-        PrintError("cannot read groups file");
-    if (S_ISREG(status.st_mode)) {
-        run.groupsFileStatus = status;
-        run.groupsFileRead = 1;
-    }
-    std::string text;
-    char chunk[65536];
-    size_t got;
-    while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);
-    if (ferror(file)) PrintError("cannot read groups file");
-    fclose(file);
-    return text;
-}
 
 [[noreturn]] void RefuseLine(int line, const char* what) {
     snprintf(messageBuffer, sizeof messageBuffer, "groups file line %d: %s", line, what);
@@ -35,7 +17,8 @@ std::string ReadWholeGroupFile(const char* path) {
 }  // namespace
 
 void ReadGroupTable(const char* path, GroupAssignment* assignment) {
-    std::string text = ReadWholeGroupFile(path);
+    std::string text =
+        ReadWholeSideFile(path, "cannot read groups file", LLONG_MAX, &run.groupsFileStatus, &run.groupsFileRead);
     // A spreadsheet's UTF-8 byte order mark is no part of the first name.
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
     const char separator = text.find('\t') != std::string::npos ? '\t' : ',';

@@ -4,13 +4,13 @@
 // The reading takes exactly that form (JSON white space anywhere between
 // tokens); anything else is a file it cannot read.
 #include "input/input.h"
+#include "input/side_file.h"
 #include "base/run_state.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -23,27 +23,9 @@ const long long MOST_LAYOUT_BYTES = 64LL << 20;
 // stays within 80.
 const size_t MESSAGE_NAME_SIZE = 18;
 
-[[noreturn]] void RefuseLayoutFile() { PrintError("cannot read layout file"); }
+const char* const LAYOUT_REFUSAL = "cannot read layout file";
 
-std::string ReadWholeLayoutFile(const char* path) {
-    FILE* file = fopen(path, "rb");
-    struct stat status;
-    if (file == nullptr || fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode)) RefuseLayoutFile();
-    if (S_ISREG(status.st_mode)) {
-        run.layoutFileStatus = status;
-        run.layoutFileRead = 1;
-    }
-    std::string text;
-    char chunk[65536];
-    size_t got;
-    while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) {
-        text.append(chunk, got);
-        if ((long long)text.size() > MOST_LAYOUT_BYTES) RefuseLayoutFile();
-    }
-    if (ferror(file)) RefuseLayoutFile();
-    fclose(file);
-    return text;
-}
+[[noreturn]] void RefuseLayoutFile() { PrintError(LAYOUT_REFUSAL); }
 
 struct Reader {
     const std::string& text;
@@ -170,7 +152,8 @@ void ReadPositions(Reader* in, bool haplotypes, std::vector<LayoutPin>* pins, st
 }  // namespace
 
 void ReadLayoutFile(const char* path) {
-    const std::string text = ReadWholeLayoutFile(path);
+    const std::string text =
+        ReadWholeSideFile(path, LAYOUT_REFUSAL, MOST_LAYOUT_BYTES, &run.layoutFileStatus, &run.layoutFileRead);
     Reader in = {text, 0};
     std::vector<LayoutPin> pins;
     std::vector<std::string> seen, members;

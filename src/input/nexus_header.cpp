@@ -81,27 +81,21 @@ void TrackFormatInLine(FormatTracker* tracker, const char* line) {
 // the word too and is left to be read (the function then returns 1), and
 // a ; that begins it is passed over.
 int ReadUpperCaseHeaderWord(TextStream* in, char* buffer, int statements) {
-    int stored = 0;
     int ended = 0;
-    for (;;) {
-        int ch = TextGetChar(in);
-        if (ch == TEXT_EOF || IsWhiteSpace(ch)) break;
+    ReadUpperCaseWord(in, buffer, WORD_SIZE, WORD_END, [in, statements, &ended](int ch, int stored) {
+        if (ch == TEXT_EOF || IsWhiteSpace(ch)) return END_OF_WORD;
         if (ch == '[') {
             SkipComment(in);
-            break;
+            return END_OF_WORD;
         }
         if (statements && ch == ';') {
-            if (stored == 0) continue;
+            if (stored == 0) return PASS_OVER_CHARACTER;
             TextUngetChar(in, ch);
             ended = 1;
-            break;
+            return END_OF_WORD;
         }
-        if (stored < WORD_SIZE - 1)
-            buffer[stored++] = (char)ToUpper(ch);
-        else
-            TextSkipUntil(in, WORD_END);
-    }
-    buffer[stored] = '\0';
+        return KEEP_CHARACTER;
+    });
     return ended;
 }
 

@@ -3,9 +3,9 @@
 // subsystem.
 //
 // ReadNexus (nexus.cpp) reads the program's own NEXUS form. When it refuses
-// a file, the dialect readings (nexus_dialects.cpp) are tried in the order
-// they are declared here; each reads the same header, then the whole matrix
-// in its own layout, or refuses.
+// a file, the NEXUS dialect readings (declared in readings.h) are tried;
+// each reads the same header, then the whole matrix in its own layout, or
+// refuses.
 #ifndef TARVELLO_INPUT_NEXUS_READING_H
 #define TARVELLO_INPUT_NEXUS_READING_H
 
@@ -128,31 +128,5 @@ struct QuotedWordCheck {
 void StartQuotedWordCheck(QuotedWordCheck* check);
 void FeedQuotedWordCheck(QuotedWordCheck* check, int ch);
 int IsQuotedWord(const QuotedWordCheck* check);
-
-// The dialect readings (nexus_dialects.cpp). Each starts at the beginning
-// of the input and returns the alignment or refuses.
-
-// Row by row, as ReadNexus reads, with quoted names and state sets; the ;
-// closing the matrix may follow the last code directly.
-SequenceRecord* ReadNexusRows(TextStream* in);
-
-// Interleaved: blocks of one row per sequence, each row on one line, every
-// row beginning with its sequence's name.
-SequenceRecord* ReadNexusInterleavedNamedRows(TextStream* in);
-
-// Interleaved: the rows of the first block begin with the names, the rows
-// of later blocks hold codes only.
-SequenceRecord* ReadNexusInterleavedFirstBlockNames(TextStream* in);
-
-// FORMAT NOLABELS: rows of codes only, in the order of TAXLABELS,
-// sequential or interleaved (nexus_nolabels.cpp).
-SequenceRecord* ReadNexusNoLabels(TextStream* in);
-
-// The three readings above after a header read statement by statement:
-// for a file whose header is refused as the lines break
-// (nexus_dialects.cpp).
-SequenceRecord* ReadNexusRowsAnyLayout(TextStream* in);
-SequenceRecord* ReadNexusInterleavedNamedRowsAnyLayout(TextStream* in);
-SequenceRecord* ReadNexusInterleavedFirstBlockNamesAnyLayout(TextStream* in);
 
 #endif

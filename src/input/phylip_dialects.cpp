@@ -86,79 +86,92 @@ void RequireOnlyBlankLines(TextStream* in, std::string* line) {
     if (ReadFilledLine(in, line)) RefuseReading("text after the last row");
 }
 
-// The header line and the alignment its counts call for.
-SequenceRecord* ReadHeaderLineAndAllocate(TextStream* in, std::string* line) {
-    int ntaxa = 0;
-    int nsites = 0;
-    ReadPhylipHeaderLine(in, line, &ntaxa, &nsites);
-    return AllocateReadAlignment(ntaxa, nsites);
+// One reading of a file in a PHYLIP layout: the alignment its header line
+// calls for, the line read last, and how the names are taken.
+struct PhylipRows {
+    TextStream* in;
+    SequenceRecord* alignment;
+    std::string line;
+    NameRule storeName;
+    FirstWordFit fit;
+};
+
+// Reads the next line that holds something, or refuses the reading.
+void ReadRowLine(PhylipRows* rows) {
+    if (!ReadFilledLine(rows->in, &rows->line)) RefuseReading("the input ends before the last row");
+}
+
+// The name at the start of the line just read, for the taxon's row; returns
+// where the codes begin.
+size_t TakeName(PhylipRows* rows, int taxon) {
+    size_t from = rows->storeName(rows->alignment, taxon, rows->line);
+    if (rows->storeName == StoreStrictName) NoteStrictNameField(&rows->fit, taxon, rows->line);
+    return from;
 }
 
 // The rows in blocks of ntaxa lines, the names in the first block only.
-SequenceRecord* ReadInterleavedRows(TextStream* in, NameRule storeName) {
-    std::string line;
-    SequenceRecord* alignment = ReadHeaderLineAndAllocate(in, &line);
-    RefusalGuard guard = {alignment};
-    const int ntaxa = alignment->ntaxa, nsites = alignment->nsites;
-    FirstWordFit fit;
-
+void ReadInterleavedRows(PhylipRows* rows) {
+    const std::string& line = rows->line;
+    const int ntaxa = rows->alignment->ntaxa, nsites = rows->alignment->nsites;
     long long position = 0;
     for (int block = 0; position < nsites; block++) {
         long long width = 0;
         for (int t = 0; t < ntaxa; t++) {
-            if (!ReadFilledLine(in, &line)) RefuseReading("the input ends before the last row");
-            size_t from = block == 0 ? storeName(alignment, t, line) : 0;
-            if (block == 0 && storeName == StoreStrictName) NoteStrictNameField(&fit, t, line);
+            ReadRowLine(rows);
+            size_t from = block == 0 ? TakeName(rows, t) : 0;
             long long codes = LineCodes(line, from);
             if (t == 0) width = codes;
             if (codes != width || width == 0 || position + width > nsites)
                 RefuseReading("the rows of a block differ in length");
-            StoreRowCodes(alignment, t, position, line.data() + from, line.size() - from);
+            StoreRowCodes(rows->alignment, t, position, line.data() + from, line.size() - from);
         }
         position += width;
     }
-    RefuseStrictNamesHoldingCodes(fit);
-    RequireOnlyBlankLines(in, &line);
-    guard.alignment = nullptr;
-    return alignment;
 }
 
 // Each sequence in turn: a name line with the first codes, then lines of
 // codes until the row has nsites of them.
-SequenceRecord* ReadWrappedRows(TextStream* in, NameRule storeName) {
-    std::string line;
-    SequenceRecord* alignment = ReadHeaderLineAndAllocate(in, &line);
-    RefusalGuard guard = {alignment};
-    const int ntaxa = alignment->ntaxa, nsites = alignment->nsites;
-    FirstWordFit fit;
-
+void ReadWrappedRows(PhylipRows* rows) {
+    const std::string& line = rows->line;
+    const int ntaxa = rows->alignment->ntaxa, nsites = rows->alignment->nsites;
     for (int t = 0; t < ntaxa; t++) {
-        if (!ReadFilledLine(in, &line)) RefuseReading("the input ends before the last row");
-        size_t from = storeName(alignment, t, line);
-        if (storeName == StoreStrictName) NoteStrictNameField(&fit, t, line);
+        ReadRowLine(rows);
+        size_t from = TakeName(rows, t);
         long long codes = LineCodes(line, from);
         if (codes == 0) RefuseReading("a name line without codes");
         long long position = 0;
         for (;;) {
             if (position + codes > nsites) RefuseReading("a row longer than nsites");
-            StoreRowCodes(alignment, t, position, line.data() + from, line.size() - from);
+            StoreRowCodes(rows->alignment, t, position, line.data() + from, line.size() - from);
             position += codes;
             if (position == nsites) break;
-            if (!ReadFilledLine(in, &line)) RefuseReading("the input ends before the last row");
+            ReadRowLine(rows);
             from = 0;
             codes = LineCodes(line, from);
         }
     }
-    RefuseStrictNamesHoldingCodes(fit);
-    RequireOnlyBlankLines(in, &line);
+}
+
+// The header line and the alignment its counts call for, the rows in the
+// layout readRows reads, then nothing but blank lines.
+SequenceRecord* ReadPhylipLayout(TextStream* in, NameRule storeName, void (*readRows)(PhylipRows*)) {
+    PhylipRows rows = {in, nullptr, std::string(), storeName, FirstWordFit()};
+    int ntaxa = 0;
+    int nsites = 0;
+    ReadPhylipHeaderLine(in, &rows.line, &ntaxa, &nsites);
+    rows.alignment = AllocateReadAlignment(ntaxa, nsites);
+    RefusalGuard guard = {rows.alignment};
+    readRows(&rows);
+    RefuseStrictNamesHoldingCodes(rows.fit);
+    RequireOnlyBlankLines(in, &rows.line);
     guard.alignment = nullptr;
-    return alignment;
+    return rows.alignment;
 }
 
 }  // namespace
 
-SequenceRecord* ReadStrictInterleaved(TextStream* in) { return ReadInterleavedRows(in, StoreStrictName); }
+SequenceRecord* ReadStrictInterleaved(TextStream* in) { return ReadPhylipLayout(in, StoreStrictName, ReadInterleavedRows); }
 
-SequenceRecord* ReadStrictWrapped(TextStream* in) { return ReadWrappedRows(in, StoreStrictName); }
+SequenceRecord* ReadStrictWrapped(TextStream* in) { return ReadPhylipLayout(in, StoreStrictName, ReadWrappedRows); }
 
-SequenceRecord* ReadFirstWordWrapped(TextStream* in) { return ReadWrappedRows(in, StoreFirstWordName); }
+SequenceRecord* ReadFirstWordWrapped(TextStream* in) { return ReadPhylipLayout(in, StoreFirstWordName, ReadWrappedRows); }

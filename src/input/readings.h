@@ -8,6 +8,8 @@
 #ifndef TARVELLO_INPUT_READINGS_H
 #define TARVELLO_INPUT_READINGS_H
 
+#include "base/text_stream.h"
+
 #include <climits>
 #include <cstddef>
 #include <string>
@@ -48,6 +50,44 @@ struct RefusalGuard {
 // whole, or ends the run with the first reading's refusal.
 SequenceRecord* ReadAnyDialect(TextStream* in, int isNexus);
 
+// The readings ReadAnyDialect tries after today's readers, in the orders
+// dialects.cpp gives. Each starts at the beginning of the input and returns
+// the alignment or refuses.
+
+// fasta.cpp: records that begin with a > line.
+SequenceRecord* ReadFasta(TextStream* in);
+// clustal.cpp: a CLUSTAL first line, then blocks of named rows.
+SequenceRecord* ReadClustal(TextStream* in);
+// phylip_dialects.cpp: names in the first 10 characters of a row, the rows
+// interleaved in blocks, or each row wrapped over several lines; or
+// first-word names with wrapped rows.
+SequenceRecord* ReadStrictInterleaved(TextStream* in);
+SequenceRecord* ReadStrictWrapped(TextStream* in);
+SequenceRecord* ReadFirstWordWrapped(TextStream* in);
+// paml.cpp: names on lines of their own (or before two blanks), position
+// numbers, option letters, the first of several data sets.
+SequenceRecord* ReadPamlStyle(TextStream* in);
+// mega.cpp: a #mega first line, ! commands, #name rows.
+SequenceRecord* ReadMega(TextStream* in);
+
+// nexus_dialects.cpp: row by row, as ReadNexus reads, with quoted names and
+// state sets; the ; closing the matrix may follow the last code directly.
+SequenceRecord* ReadNexusRows(TextStream* in);
+// Interleaved: blocks of one row per sequence, each row on one line, every
+// row beginning with its sequence's name.
+SequenceRecord* ReadNexusInterleavedNamedRows(TextStream* in);
+// Interleaved: the rows of the first block begin with the names, the rows
+// of later blocks hold codes only.
+SequenceRecord* ReadNexusInterleavedFirstBlockNames(TextStream* in);
+// The three readings above after a header read statement by statement,
+// for a file whose header is refused as the lines break.
+SequenceRecord* ReadNexusRowsAnyLayout(TextStream* in);
+SequenceRecord* ReadNexusInterleavedNamedRowsAnyLayout(TextStream* in);
+SequenceRecord* ReadNexusInterleavedFirstBlockNamesAnyLayout(TextStream* in);
+// nexus_nolabels.cpp: FORMAT NOLABELS, rows of codes only in the order of
+// TAXLABELS, sequential or interleaved.
+SequenceRecord* ReadNexusNoLabels(TextStream* in);
+
 // The alignment of ntaxa rows of nsites codes under the label
 // "alignment", with its counts stored in record 0 (alignment.cpp).
 SequenceRecord* AllocateReadAlignment(int ntaxa, int nsites);
@@ -70,6 +110,31 @@ const int FIRST_LINE_SIZE = 50;
 // second line of a NEXUS file are read. The line end is not stored.
 // Returns 1 when the line leaves a [ comment open, else 0 (alignment.cpp).
 int ReadUpperCaseLineTrackingComments(TextStream* in, char* buffer, int size);
+
+// What a character means to ReadUpperCaseWord's caller.
+enum WordCharacter { KEEP_CHARACTER, PASS_OVER_CHARACTER, END_OF_WORD };
+
+// Reads a word into buffer (size bytes with its NUL), upper-cased, as the
+// first line, the second line and the header words of a NEXUS file are
+// read: rule(ch, stored) says of each character read whether it is kept,
+// passed over or ends the word. Once the buffer is full, the rest of the
+// word up to a byte of wordEnd is passed over unread by the rule; that
+// byte is read next.
+template <typename Rule>
+void ReadUpperCaseWord(TextStream* in, char* buffer, int size, const ByteSet& wordEnd, Rule rule) {
+    int stored = 0;
+    for (;;) {
+        const int ch = TextGetChar(in);
+        const WordCharacter meaning = rule(ch, stored);
+        if (meaning == END_OF_WORD) break;
+        if (meaning == PASS_OVER_CHARACTER) continue;
+        if (stored < size - 1)
+            buffer[stored++] = (char)ToUpper(ch);
+        else
+            TextSkipUntil(in, wordEnd);
+    }
+    buffer[stored] = '\0';
+}
 
 // Goes back to the start of the input and reads its first line as
 // ReadAlignment reads it: the stream then stands where today's readers of

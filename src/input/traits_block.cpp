@@ -58,15 +58,22 @@ struct Scanner {
     int line;
 };
 
+// Passes over the comment that opens at the scanner, up to and including
+// its ]; an unclosed comment runs to the end of the text.
+void SkipComment(Scanner* s) {
+    const std::string_view text = s->text;
+    size_t close = text.find(']', s->at);
+    size_t end = close == std::string::npos ? text.size() : close + 1;
+    for (size_t i = s->at; i < end; i++) s->line += text[i] == '\n';
+    s->at = end;
+}
+
 void SkipSpaceAndComments(Scanner* s) {
     const std::string_view text = s->text;
     while (s->at < text.size()) {
         char c = text[s->at];
         if (c == '[') {
-            size_t close = text.find(']', s->at);
-            size_t end = close == std::string::npos ? text.size() : close + 1;
-            for (size_t i = s->at; i < end; i++) s->line += text[i] == '\n';
-            s->at = end;
+            SkipComment(s);
         } else if (IsWhiteSpace((unsigned char)c)) {
             s->line += c == '\n';
             s->at++;
@@ -183,10 +190,7 @@ std::vector<MatrixRow> MatrixRows(Scanner* s) {
     while (s->at < text.size()) {
         char c = text[s->at];
         if (c == '[') {
-            size_t close = text.find(']', s->at);
-            size_t end = close == std::string::npos ? text.size() : close + 1;
-            for (size_t i = s->at; i < end; i++) s->line += text[i] == '\n';
-            s->at = end;
+            SkipComment(s);
             row.text += ' ';
             continue;
         }
