@@ -127,10 +127,10 @@ void ReadGroups();
 // malformed file ends the run with "cannot read layout file". Sets
 // run.layoutPins, rounded to tenths of a pixel.
 void ReadLayoutFile(const char* path);
-// Once the haplotypes are found: a haplotype the run does not have, or an
-// unsampled vertex (which only the methods with such vertices make), ends
-// the run before any output file is opened.
-void CheckLayoutHaplotypes();
+// A pin of the layout file that names a vertex the run does not have
+// (kind "haplotype" or "vertex") ends the run with this message; the
+// network's check (CheckLayoutPins, output.h) calls it.
+[[noreturn]] void RefuseLayoutName(const char* kind, const char* name);
 
 // The site-code rule: stores the code ch read for sequence taxon at site,
 // upper-cased, U as T; a . in a later sequence copies sequence 0's code;

@@ -143,13 +143,13 @@ void ReadPositions(Reader* in, bool haplotypes, std::vector<LayoutPin>* pins, st
     Expect(in, '}');
 }
 
-[[noreturn]] void RefuseName(const char* kind, const char* name) {
+}  // namespace
+
+void RefuseLayoutName(const char* kind, const char* name) {
     snprintf(messageBuffer, sizeof messageBuffer, "the layout file names %s %s, which this run does not have", kind,
              name);
     PrintError(messageBuffer);
 }
-
-}  // namespace
 
 void ReadLayoutFile(const char* path) {
     const std::string text =
@@ -177,12 +177,4 @@ void ReadLayoutFile(const char* path) {
     run.layoutPins = (LayoutPin*)AllocateCharVector((long long)(pins.size() + 1) * (long long)sizeof(LayoutPin),
                                                     "layoutPins");
     for (size_t k = 0; k < pins.size(); k++) run.layoutPins[k] = pins[k];
-}
-
-void CheckLayoutHaplotypes() {
-    for (int k = 0; k < run.numLayoutPins; k++) {
-        const LayoutPin& pin = run.layoutPins[k];
-        if (pin.kind == 'h' && (pin.number < 1 || pin.number > run.numHaplotypes)) RefuseName("haplotype", pin.name);
-        if (pin.kind != 'h') RefuseName("vertex", pin.name);
-    }
 }

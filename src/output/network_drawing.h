@@ -108,6 +108,9 @@ std::vector<NetworkPoint> LayOutNetwork(int count, const long long* radius, cons
 // passes of pair by pair moves; of a pair still too close after them, one
 // circle moves to the nearest free spot around it.
 void SeparateCircles(const std::vector<long long>& radius, std::vector<NetworkPoint>* point);
+// network_forces.cpp: moves circle c to the nearest spot on rings around
+// it where it keeps MIN_CIRCLE_GAP from every other circle.
+void MoveToFreeSpot(const std::vector<long long>& radius, int c, std::vector<NetworkPoint>* point);
 
 // network_vertices.cpp
 // How the picture and the GraphML name the vertices that no sequence
@@ -130,11 +133,15 @@ std::vector<std::string> GroupColours(int groupCount);
 int PaletteSize();
 
 // network_pins.cpp: moves the vertices that picture->pins name to their
-// positions (page coordinates, in tenths), and each other vertex of a
-// component with a placed vertex by the rounded mean of the placed
-// vertices' moves; components without one stay.
+// positions (page coordinates, in tenths). Each other vertex of a component
+// with a placed vertex starts from the rounded mean of the placed vertices'
+// moves; then the free vertices settle around the placed ones (links keep
+// the lengths they had, circles push apart and move off lines), and no
+// free circle is left closer to another than MIN_CIRCLE_GAP. Components
+// without a placed vertex stay unless a circle lands on them.
 struct NetworkPicture;
-void PinNetworkVertices(const NetworkPicture* picture, std::vector<NetworkPoint>* at);
+void PinNetworkVertices(const NetworkPicture* picture, const std::vector<long long>& radius,
+                        std::vector<NetworkPoint>* point);
 
 // xml_text.cpp
 // Writes text as XML character data, fit for element content and quoted

@@ -147,6 +147,8 @@ bool SpotIsFree(const std::vector<NetworkPoint>& at, const std::vector<long long
     return true;
 }
 
+}  // namespace
+
 // Moves c to the nearest free spot on rings around where it is, each ring
 // a circle's width further out. Far enough out every spot is free, so
 // this ends.
@@ -166,8 +168,6 @@ void MoveToFreeSpot(const std::vector<long long>& radius, int c, std::vector<Net
         }
     }
 }
-
-}  // namespace
 
 void ForceSteps(const Component& component, const std::vector<long long>& radius, std::vector<NetworkPoint>* point) {
     const size_t m = point->size();

@@ -636,7 +636,7 @@ void WriteNetworkSvg(FILE* file, const NetworkPicture* picture) {
     }
     long long pageLeft = 0, pageTop = 0;
     if (picture->pinCount > 0) {
-        PinNetworkVertices(picture, &at);
+        PinNetworkVertices(picture, radius, &at);
         const NetworkBox moved = CircleBox(at, radius.data());
         pageLeft = std::min(0LL, FloorTen(moved.left - labelRoom - MARGIN));
         pageTop = std::min(0LL, FloorTen(moved.top - labelRoom - MARGIN));

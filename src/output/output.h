@@ -149,6 +149,11 @@ struct RunNetwork {
     int hasMethod;  // 0 for the minimum spanning network
 };
 void BuildRunNetwork(RunNetwork* network);
+// network_pins.cpp, with --layout: once the network is built and before
+// the report's results, a layout file that names a haplotype or an
+// unsampled vertex (m1, i1, ...) the network does not have ends the run,
+// the first such name in the file's order in the message.
+void CheckLayoutPins(const RunNetwork& network);
 // The picture (WriteNetworkSvg below) with the input path and the run's
 // counts in its title. Only writes: the caller checks the stream.
 void WriteHaplotypeNetwork(FILE* file, const RunNetwork& network);
@@ -269,6 +274,10 @@ void RefuseOutputsTooLarge();
 struct RunOutputs {
     OutputFile files[MAX_OUTPUT_FILES];
     int count;
+    // The network, when the driver built it before the report (to check a
+    // layout file against it); else WriteOutputFiles builds it.
+    RunNetwork network;
+    int networkBuilt;
 };
 
 // Opens the run's files and writes them, in that order, through the output
@@ -326,8 +335,8 @@ struct NetworkPicture {
 // legend hold those parts. The layout (network_drawing.h) works in integers
 // only, so equal input gives equal bytes under every build; no two circles
 // overlap, whatever the number of haplotypes. Vertices that pins place
-// stand exactly there, the rest of their component moved with them by the
-// mean of their moves, and the page (its viewBox starting left of or above
+// stand exactly there, the rest of their component settled around them
+// (PinNetworkVertices, network_drawing.h), and the page (its viewBox starting left of or above
 // 0 0 when need be) grows to hold them all. Only writes: the caller checks
 // the stream with ferror.
 void WriteNetworkSvg(FILE* file, const NetworkPicture* picture);

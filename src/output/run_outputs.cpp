@@ -80,8 +80,9 @@ void WriteOutputFiles(RunOutputs* outputs) {
                           nullptr};
     outputs->count = count;
     // The network is built before any file is opened, once for every file that shows it.
-    RunNetwork haplotypeNetwork;
-    if (run.settings.drawNetwork || run.settings.writeGraphml) BuildRunNetwork(&haplotypeNetwork);
+    const RunNetwork& haplotypeNetwork = outputs->network;
+    if ((run.settings.drawNetwork || run.settings.writeGraphml) && !outputs->networkBuilt)
+        BuildRunNetwork(&outputs->network);
     OpenOutputFiles(files, count);
 
     HaplotypeFileFormat()->write(files[0].stream);

@@ -135,7 +135,14 @@ int RunMain(int argc, char** argv) {
     FindHaplotypes();
     CountEachSequenceOnce();
     RefuseOutputsTooLarge();
-    if (run.settings.layoutPath != nullptr) CheckLayoutHaplotypes();
+    // A layout file is checked against the network before the results: every
+    // vertex it names must be one of the network's.
+    RunOutputs outputs = {};
+    if (run.settings.layoutPath != nullptr) {
+        BuildRunNetwork(&outputs.network);
+        outputs.networkBuilt = 1;
+        CheckLayoutPins(outputs.network);
+    }
     if (run.settings.writeStatistics) {
         ComputeStatistics();
         EndStage("statistics");
@@ -155,7 +162,6 @@ int RunMain(int argc, char** argv) {
     EndStage("report");
 
     run.libraryLabel = "haplotypeFile";
-    RunOutputs outputs = {};
     WriteOutputFiles(&outputs);
     // The rows in place were read from the input while they were written.
     EndIfInputTruncated();

@@ -261,3 +261,30 @@ test("the downloads hold the moves: a valid SVG, and a layout that the next run 
   execFileSync("xmllint", ["--noout", again.svg]);
   await context.close();
 });
+
+test("a median-joining page's layout, medians included, given back with --layout puts every vertex where the page left it", async () => {
+  const folder = scratchFolder();
+  const files = runProgram(folder, PRIMATES, ["--network=mjn", "--html"]);
+  const { page, problems, context } = await openPage(browser, files.page);
+  assert.equal(await page.locator(".median").count(), 1);
+  await dragBy(page, '.median[data-vertex="m1"]', -60, 40);
+  await dragBy(page, '.haplotype[data-haplotype="5"]', 30, 70);
+  const moved = await pictureParts(page);
+  const layoutPath = await download(page, "#download-layout", folder);
+  const layout = JSON.parse(readFileSync(layoutPath, "utf8"));
+  assert.deepEqual(Object.keys(layout.vertex), ["m1"]);
+  const dot = await page.evaluate(() => {
+    const c = document.querySelector('.median[data-vertex="m1"]');
+    return [Number(c.getAttribute("cx")), Number(c.getAttribute("cy"))];
+  });
+  assert.deepEqual(layout.vertex.m1, dot);
+
+  const next = scratchFolder();
+  writeFileSync(join(next, "layout.json"), readFileSync(layoutPath));
+  const again = runProgram(next, PRIMATES, ["--network=mjn", "--layout=layout.json", "--html"]);
+  const rerun = await context.newPage();
+  await rerun.goto(pathToFileURL(again.page).href);
+  assert.deepEqual((await pictureParts(rerun)).circles, moved.circles);
+  assert.deepEqual(problems, []);
+  await context.close();
+});

@@ -1,6 +1,6 @@
 // The positions of a layout file on the picture: placed vertices exactly,
-// the rest of their component moved by the rounded mean of their moves,
-// other components left alone.
+// the rest of their component settled around them, no free circle on
+// another, other components left alone.
 #include "analysis/analysis.h"
 #include "base/run_state.h"
 #include "output/network_drawing.h"
@@ -28,26 +28,96 @@ struct TwoParts {
     }
 };
 
-const std::vector<NetworkPoint> START = {{0, 0}, {100, 0}, {200, 50}, {1000, 1000}, {1100, 1000}};
+const std::vector<NetworkPoint> START = {{0, 0}, {400, 0}, {800, 200}, {3000, 3000}, {3400, 3000}};
+const std::vector<long long> RADIUS(5, 150);
 
-TEST(NetworkPins, PlacedVerticesStandExactlyAndTheirComponentFollowsByTheMeanMove) {
+// Every pair with a vertex the file leaves free keeps MIN_CIRCLE_GAP.
+void ExpectNoFreeCircleTooClose(const std::vector<NetworkPoint>& at, const std::vector<long long>& radius,
+                                const std::vector<bool>& placed) {
+    for (size_t a = 0; a < at.size(); a++)
+        for (size_t b = a + 1; b < at.size(); b++) {
+            if (placed[a] && placed[b]) continue;
+            const long long dx = at[b].x - at[a].x, dy = at[b].y - at[a].y;
+            const long long need = radius[a] + radius[b] + MIN_CIRCLE_GAP;
+            EXPECT_GE(dx * dx + dy * dy, need * need) << a << " " << b;
+        }
+}
+
+TEST(NetworkPins, PlacedVerticesStandExactlyAndTheRestOfTheirComponentSettlesBetween) {
     const TwoParts parts;
-    // Haplotype 1 moves by (+10, +3), haplotype 3 by (+21, -6): the mean,
-    // rounded half away from zero, is (+16, -2) for haplotype 2.
-    const std::vector<LayoutPin> pins = {{'h', 1, "1", 10, 3}, {'h', 3, "3", 221, 44}};
+    const std::vector<LayoutPin> pins = {{'h', 1, "1", 100, 30}, {'h', 3, "3", 1300, 130}};
     const NetworkPicture picture = parts.Picture(pins);
     std::vector<NetworkPoint> at = START;
-    PinNetworkVertices(&picture, &at);
-    EXPECT_EQ(at[0].x, 10);
-    EXPECT_EQ(at[0].y, 3);
-    EXPECT_EQ(at[2].x, 221);
-    EXPECT_EQ(at[2].y, 44);
-    EXPECT_EQ(at[1].x, 116);
-    EXPECT_EQ(at[1].y, -2);
+    PinNetworkVertices(&picture, RADIUS, &at);
+    EXPECT_EQ(at[0].x, 100);
+    EXPECT_EQ(at[0].y, 30);
+    EXPECT_EQ(at[2].x, 1300);
+    EXPECT_EQ(at[2].y, 130);
+    // Haplotype 2 follows its ends: it stands between them, no nearer to
+    // either than the layout's gap, and off the straight line between them
+    // by less than its links' lengths.
+    EXPECT_GT(at[1].x, 100 + 300);
+    EXPECT_LT(at[1].x, 1300 - 300);
+    EXPECT_LT(at[1].y > 80 ? at[1].y - 80 : 80 - at[1].y, 400);
+    ExpectNoFreeCircleTooClose(at, RADIUS, {true, false, true, false, false});
     // The other component stays where the layout put it.
-    EXPECT_EQ(at[3].x, 1000);
-    EXPECT_EQ(at[4].x, 1100);
-    EXPECT_EQ(at[4].y, 1000);
+    EXPECT_EQ(at[3].x, 3000);
+    EXPECT_EQ(at[3].y, 3000);
+    EXPECT_EQ(at[4].x, 3400);
+    EXPECT_EQ(at[4].y, 3000);
+}
+
+TEST(NetworkPins, FreeCirclesMoveOffACircleThatThePlacedOnesBringOntoThem) {
+    const TwoParts parts;
+    // Haplotype 4 put exactly on haplotype 2, haplotype 1 on haplotype 3:
+    // haplotype 5 follows 4 and 2 and 3 move off, 4 and 1 stay.
+    const std::vector<LayoutPin> pins = {{'h', 4, "4", 400, 0}, {'h', 1, "1", 800, 200}};
+    const NetworkPicture picture = parts.Picture(pins);
+    std::vector<NetworkPoint> at = START;
+    PinNetworkVertices(&picture, RADIUS, &at);
+    EXPECT_EQ(at[3].x, 400);
+    EXPECT_EQ(at[3].y, 0);
+    EXPECT_EQ(at[0].x, 800);
+    EXPECT_EQ(at[0].y, 200);
+    ExpectNoFreeCircleTooClose(at, RADIUS, {true, false, false, true, false});
+}
+
+TEST(NetworkPins, ACrowdOfPlacedCirclesLeavesNoFreeCircleOnThemAndTheSamePositionsEveryTime) {
+    // A chain of 40 circles of mixed sizes; every fourth placed inside one
+    // small square, where the rest of the chain cannot all fit beside them.
+    const int count = 40;
+    std::vector<NetworkHaplotype> haplotypes;
+    std::vector<NetworkLink> links;
+    std::vector<NetworkPoint> start;
+    std::vector<long long> radius;
+    std::vector<LayoutPin> pins;
+    std::vector<bool> placed(count, false);
+    for (int v = 0; v < count; v++) {
+        haplotypes.push_back({v + 1, 1, 1, nullptr});
+        if (v > 0) links.push_back({v - 1, v, 1 + v % 3});
+        start.push_back({(long long)v * 500, (long long)(v % 5) * 90});
+        radius.push_back(100 + (v % 4) * 60);
+    }
+    static const char* const names[] = {"1", "5", "9", "13", "17", "21", "25", "29", "33", "37"};
+    for (int k = 0; k < 10; k++) {
+        pins.push_back({'h', 4 * k + 1, names[k], 5000 + (k % 3) * 120, 5000 + (k / 3) * 110});
+        placed[4 * k] = true;
+    }
+    NetworkPicture picture = {"x", count, 10, 3, count, haplotypes.data(), links.data(), (int)links.size()};
+    picture.pins = pins.data();
+    picture.pinCount = (int)pins.size();
+    std::vector<NetworkPoint> first = start, second = start;
+    PinNetworkVertices(&picture, radius, &first);
+    PinNetworkVertices(&picture, radius, &second);
+    for (int k = 0; k < 10; k++) {
+        EXPECT_EQ(first[4 * k].x, pins[k].x);
+        EXPECT_EQ(first[4 * k].y, pins[k].y);
+    }
+    ExpectNoFreeCircleTooClose(first, radius, placed);
+    for (int v = 0; v < count; v++) {
+        EXPECT_EQ(first[v].x, second[v].x) << v;
+        EXPECT_EQ(first[v].y, second[v].y) << v;
+    }
 }
 
 TEST(NetworkPins, EveryVertexPlacedGivesExactlyTheFilesPositions) {
@@ -56,7 +126,7 @@ TEST(NetworkPins, EveryVertexPlacedGivesExactlyTheFilesPositions) {
                                          {'h', 1, "1", 7, 7},   {'h', 3, "3", 1, 2}};
     const NetworkPicture picture = parts.Picture(pins);
     std::vector<NetworkPoint> at = START;
-    PinNetworkVertices(&picture, &at);
+    PinNetworkVertices(&picture, RADIUS, &at);
     const long long expected[5][2] = {{7, 7}, {0, 0}, {1, 2}, {3, 4}, {-70, 9}};
     for (int v = 0; v < 5; v++) {
         EXPECT_EQ(at[v].x, expected[v][0]) << v;
