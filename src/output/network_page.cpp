@@ -101,7 +101,10 @@ void WriteNetworkPage(FILE* file, const char* svg, size_t svgSize) {
     WriteXmlText(file, run.infile);
     fputs("</title>\n<style>\n", file);
     fputs(NETWORK_PAGE_STYLE, file);
-    fputs("</style>\n</head>\n<body>\n<div id=\"toolbar\">\n"
+    // The picture is drawn once the script has made it movable; without a
+    // script, at once.
+    fputs("</style>\n<noscript><style>#stage { content-visibility: visible; }</style></noscript>\n"
+          "</head>\n<body>\n<div id=\"toolbar\">\n"
           "<button id=\"fit\" type=\"button\">Fit</button>\n"
           "<button id=\"undo\" type=\"button\" disabled>Undo</button>\n"
           "<input id=\"search\" type=\"search\" placeholder=\"Find a sequence\" aria-label=\"Find a sequence\">\n"

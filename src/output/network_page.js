@@ -7,7 +7,6 @@
   var SVG_NS = "http://www.w3.org/2000/svg";
   var TICK_HALF = 5.5, MOST_TICKS = 10, NUMBER_ACROSS = 9, NUMBER_DROP = 3.5;
 
-  var data = JSON.parse(document.getElementById("network-data").textContent);
   var stage = document.getElementById("stage");
   var svg = stage.querySelector("svg");
   var panel = document.getElementById("panel");
@@ -24,10 +23,24 @@
   var vb = svg.viewBox.baseVal;
   var pictureBox = { x: vb.x, y: vb.y, width: vb.width, height: vb.height };
 
-  // Haplotypes by number, unsampled vertices by name ("m1", "i1").
-  var vertices = {}, vertexList = [];
-  var haplotypeData = {};
-  (data.haplotypes || []).forEach(function (h) { haplotypeData[String(h.number)] = h; });
+  // What the page knows of the picture is found at the first need (a
+  // pointer over the picture, a button, the search, the legend) or when the
+  // browser is idle after drawing it, not before the first frame: haplotypes
+  // by number, unsampled vertices by name ("m1", "i1"), links, labels and
+  // step numbers, and the data of the panel.
+  var data = null, vertices = null, vertexList = null, haplotypeData = null, links = null;
+  function know() {
+    if (vertices !== null) return;
+    data = JSON.parse(document.getElementById("network-data").textContent);
+    vertices = {};
+    vertexList = [];
+    haplotypeData = {};
+    links = [];
+    (data.haplotypes || []).forEach(function (h) { haplotypeData[String(h.number)] = h; });
+    findVertices();
+    findLinks();
+    matchStepNumbers();
+  }
 
   function addVertex(id, kind, circle) {
     var v = { id: id, kind: kind, circle: circle, x: number(circle, "cx"), y: number(circle, "cy"),
@@ -50,38 +63,41 @@
     return v;
   }
 
-  Array.prototype.forEach.call(svg.querySelectorAll(".haplotype[data-haplotype]"), function (c) {
-    addVertex(c.getAttribute("data-haplotype"), "haplotype", c);
-  });
-  Array.prototype.forEach.call(svg.querySelectorAll(".median[data-vertex], .intermediate[data-vertex]"), function (c) {
-    addVertex(c.getAttribute("data-vertex"), "vertex", c);
-  });
-  Array.prototype.forEach.call(svg.querySelectorAll(".slice"), function (s) {
-    var pie = s.parentNode, c = pie && pie.querySelector(".haplotype");
-    if (c && c.__vertex) s.__vertex = c.__vertex;
-  });
+  function findVertices() {
+    Array.prototype.forEach.call(svg.querySelectorAll(".haplotype[data-haplotype]"), function (c) {
+      addVertex(c.getAttribute("data-haplotype"), "haplotype", c);
+    });
+    Array.prototype.forEach.call(svg.querySelectorAll(".median[data-vertex], .intermediate[data-vertex]"), function (c) {
+      addVertex(c.getAttribute("data-vertex"), "vertex", c);
+    });
+    Array.prototype.forEach.call(svg.querySelectorAll(".slice"), function (s) {
+      var pie = s.parentNode, c = pie && pie.querySelector(".haplotype");
+      if (c && c.__vertex) s.__vertex = c.__vertex;
+    });
 
-  // Labels: a haplotype's number, written over its circle.
-  Array.prototype.forEach.call(svg.querySelectorAll(".labels text"), function (t) {
-    var v = vertices[t.textContent.trim()];
-    if (!v || v.kind !== "haplotype" || v.label) return;
-    v.label = t;
-    v.labelDx = number(t, "x") - v.x;
-    v.labelDy = number(t, "y") - v.y;
-  });
+    // Labels: a haplotype's number, written over its circle.
+    Array.prototype.forEach.call(svg.querySelectorAll(".labels text"), function (t) {
+      var v = vertices[t.textContent.trim()];
+      if (!v || v.kind !== "haplotype" || v.label) return;
+      v.label = t;
+      v.labelDx = number(t, "x") - v.x;
+      v.labelDy = number(t, "y") - v.y;
+    });
+  }
 
   // Links; a link moved is drawn from its first end to its second.
-  var links = [];
-  Array.prototype.forEach.call(svg.querySelectorAll(".link[data-link]"), function (path) {
-    var ends = path.getAttribute("data-link").split(" ");
-    var a = vertices[ends[0]], b = vertices[ends[1]];
-    if (!a || !b) return;
-    var link = { path: path, a: a, b: b, steps: parseInt(path.getAttribute("data-steps"), 10), numbers: [] };
-    path.__link = link;
-    links.push(link);
-    a.links.push(link);
-    b.links.push(link);
-  });
+  function findLinks() {
+    Array.prototype.forEach.call(svg.querySelectorAll(".link[data-link]"), function (path) {
+      var ends = path.getAttribute("data-link").split(" ");
+      var a = vertices[ends[0]], b = vertices[ends[1]];
+      if (!a || !b) return;
+      var link = { path: path, a: a, b: b, steps: parseInt(path.getAttribute("data-steps"), 10), numbers: [] };
+      path.__link = link;
+      links.push(link);
+      a.links.push(link);
+      b.links.push(link);
+    });
+  }
 
   // The number of steps beside a link without ticks, where the picture puts it.
   function numberPosition(link) {
@@ -95,7 +111,7 @@
 
   function hasTicks(link) { return link.steps >= 1 && link.steps <= MOST_TICKS; }
 
-  (function matchStepNumbers() {
+  function matchStepNumbers() {
     var byPlace = {};
     links.forEach(function (link) {
       if (hasTicks(link)) return;
@@ -114,7 +130,7 @@
           });
       if (best) best.numbers.push(t);
     });
-  })();
+  }
 
   function fmt(v) { return String(round1(v)); }
 
@@ -198,6 +214,7 @@
     return box;
   }
   function fit() {
+    know();
     var box = contentBox();
     view = { x: box.left, y: box.top, width: box.right - box.left, height: box.bottom - box.top };
     setView();
@@ -234,6 +251,7 @@
   var overlay = null;
   svg.addEventListener("pointerdown", function (event) {
     if (event.button !== 0) return;
+    know();
     var at = toPicture(event);
     var v = vertexOf(event.target);
     if (v) {
@@ -367,6 +385,7 @@
   }
   svg.addEventListener("pointerover", function (event) {
     if (gesture) return;
+    know();
     var v = vertexOf(event.target);
     if (v) showPanel(v, false);
     var link = event.target.__link;
@@ -388,6 +407,7 @@
   });
 
   function find() {
+    know();
     var text = searchBox.value.trim().toLowerCase();
     var found = [];
     vertexList.forEach(function (v) {
@@ -408,6 +428,7 @@
   // the chosen groups ------------------------------------------------------------
   var chosenGroups = new Set();
   function dim() {
+    know();
     vertexList.forEach(function (v) {
       var off = false;
       if (chosenGroups.size > 0) {
@@ -432,6 +453,7 @@
   // --- keeping work ------------------------------------------------------------
   var PAGE_CLASSES = ["dimmed", "selected", "found", "active", "hovered"];
   function arrangedSvg() {
+    know();
     var copy = svg.cloneNode(true);
     Array.prototype.forEach.call(copy.querySelectorAll(".page-selection"), function (e) { e.remove(); });
     PAGE_CLASSES.forEach(function (name) {
@@ -463,6 +485,7 @@
     return '<?xml version="1.0" encoding="UTF-8"?>\n' + new XMLSerializer().serializeToString(copy) + "\n";
   }
   function layoutJson() {
+    know();
     var layout = { haplotype: {}, vertex: {} };
     vertexList.forEach(function (v) {
       (v.kind === "haplotype" ? layout.haplotype : layout.vertex)[v.id] = [round1(v.x), round1(v.y)];
@@ -486,7 +509,14 @@
     download(layoutJson(), "application/json", data.file + ".layout.json");
   });
 
+  // The picture is drawn from here on, whole (the style keeps it hidden
+  // while the parser reads it).
+  stage.classList.add("shown");
+  if (window.requestIdleCallback) window.requestIdleCallback(know, { timeout: 1000 });
+  else setTimeout(know, 200);
+
   // For scripts driving the page (the tests, the bench).
-  window.networkPage = { vertices: vertices, links: links, arrangedSvg: arrangedSvg, layoutJson: layoutJson,
-                         fit: fit, undo: undo, setupMilliseconds: performance.now() - scriptStart };
+  window.networkPage = { get vertices() { know(); return vertices; }, get links() { know(); return links; },
+                         arrangedSvg: arrangedSvg, layoutJson: layoutJson, fit: fit, undo: undo,
+                         setupMilliseconds: performance.now() - scriptStart };
 })();

@@ -63,6 +63,29 @@ test("the page opens offline with the circles and links of the picture", async (
   await context.close();
 });
 
+// Whether the picture is on the screen: drawn (not held back by the
+// style) and of a size.
+function pictureShown(page) {
+  return page.evaluate(() => {
+    const box = document.querySelector("svg").getBoundingClientRect();
+    return getComputedStyle(document.getElementById("stage")).contentVisibility === "visible" &&
+      box.width > 100 && box.height > 100;
+  });
+}
+
+test("the picture is on the screen once the page has opened, and at once with scripts off", async () => {
+  const folder = scratchFolder();
+  const files = runProgram(folder, PRIMATES, ["--html"]);
+  const { page, context } = await openPage(browser, files.page);
+  assert.equal(await pictureShown(page), true);
+  await context.close();
+  const off = await browser.newContext({ javaScriptEnabled: false });
+  const still = await off.newPage();
+  await still.goto(pathToFileURL(files.page).href);
+  assert.equal(await pictureShown(still), true);
+  await off.close();
+});
+
 test("a drag moves a circle, its links' ends and its label; undo takes it back", async () => {
   const folder = scratchFolder();
   const files = runProgram(folder, PRIMATES, ["--html"]);
