@@ -78,7 +78,9 @@ async function openTime(file) {
     const paint = performance.getEntriesByType("paint").find((p) => p.name === "first-paint");
     return { shown: window.__shownAt, parsed: entry.domContentLoadedEventEnd, load: entry.loadEventEnd,
              firstPaint: paint ? paint.startTime : NaN,
-             setup: window.networkPage ? window.networkPage.setupMilliseconds : 0 };
+             setup: window.networkPage ? window.networkPage.setupMilliseconds : 0,
+             know: window.networkPage && "knowMilliseconds" in window.networkPage
+               ? (window.networkPage.vertices, window.networkPage.knowMilliseconds) : 0 };
   });
   return { page, time };
 }
@@ -170,7 +172,7 @@ async function dragTimes(page) {
 
 const page = join(folder, "bench.fasta.haps.html"), svg = join(folder, "bench.fasta.haps.svg");
 const linkCount = (readFileSync(svg, "utf8").match(/class="link"/g) || []).length;
-const opens = [], svgOpens = [], drags = [], parsed = [], svgParsed = [], setups = [], paints = [];
+const opens = [], svgOpens = [], drags = [], parsed = [], svgParsed = [], setups = [], paints = [], knows = [];
 let links = 0;
 for (let r = 0; r < rounds; r++) {
   const plain = await openTime(svg);
@@ -182,6 +184,7 @@ for (let r = 0; r < rounds; r++) {
   parsed.push(opened.time.parsed);
   paints.push(opened.time.firstPaint);
   setups.push(opened.time.setup);
+  knows.push(opened.time.know);
   const drag = await dragTimes(opened.page);
   links = drag.links;
   drags.push(median(drag.times), Math.max(...drag.times));
@@ -199,7 +202,8 @@ console.log(`opened (navigation start to the first frame after parsing and scrip
             ` (min ${Math.min(...opens).toFixed(1)}, max ${Math.max(...opens).toFixed(1)}),` +
             ` SVG alone median ${median(svgOpens).toFixed(1)} ms: ratio ${(median(opens) / median(svgOpens)).toFixed(2)}`);
 console.log(`parsed (DOMContentLoaded): page median ${median(parsed).toFixed(1)} ms, SVG alone ${median(svgParsed).toFixed(1)} ms;` +
-            ` the page's first paint ${median(paints).toFixed(1)} ms; its script setting up: median ${median(setups).toFixed(1)} ms`);
+            ` the page's first paint ${median(paints).toFixed(1)} ms; its script setting up: median ${median(setups).toFixed(1)} ms,` +
+            ` reading the picture and data at the first use (or when idle): median ${median(knows).toFixed(1)} ms`);
 const dragMedians = drags.filter((_, k) => k % 2 === 0), dragMaxima = drags.filter((_, k) => k % 2 === 1);
 console.log(`drag, event to next frame: median ${median(dragMedians).toFixed(1)} ms, worst ${Math.max(...dragMaxima).toFixed(1)} ms`);
 const middle = (list) => list.slice().sort((a, b) => a.opened - b.opened)[1];

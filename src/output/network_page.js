@@ -29,8 +29,10 @@
   // by number, unsampled vertices by name ("m1", "i1"), links, labels and
   // step numbers, and the data of the panel.
   var data = null, vertices = null, vertexList = null, haplotypeData = null, links = null;
+  var knowMilliseconds = 0;
   function know() {
     if (vertices !== null) return;
+    var knowStart = performance.now();
     data = JSON.parse(document.getElementById("network-data").textContent);
     vertices = {};
     vertexList = [];
@@ -40,6 +42,7 @@
     findVertices();
     findLinks();
     matchStepNumbers();
+    knowMilliseconds = performance.now() - knowStart;
   }
 
   function addVertex(id, kind, circle) {
@@ -518,5 +521,6 @@
   // For scripts driving the page (the tests, the bench).
   window.networkPage = { get vertices() { know(); return vertices; }, get links() { know(); return links; },
                          arrangedSvg: arrangedSvg, layoutJson: layoutJson, fit: fit, undo: undo,
+                         get knowMilliseconds() { return knowMilliseconds; },
                          setupMilliseconds: performance.now() - scriptStart };
 })();
