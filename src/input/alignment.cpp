@@ -44,6 +44,7 @@ SequenceRecord* AllocateAlignment(int ntaxa, int nsites, const char* label) {
     records[0].isMissing = AllocateIntVector(nsites, "alignment.isMissing");
     records[0].codeSets = (unsigned char*)AllocateCharVector(nsites, "alignment.codeSets");
     records[0].unfinishedRows = (unsigned char*)AllocateCharVector(ntaxa, "alignment.unfinishedRows");
+    records[0].otherSpans = AllocateIntVector(2 * (long long)ntaxa, "alignment.unfinishedRows");
     return records;
 }
 
@@ -80,6 +81,7 @@ void FreeAlignment(SequenceRecord* alignment) {
     free(alignment[0].siteBlock);
     free(alignment[0].codeSets);
     free(alignment[0].unfinishedRows);
+    free(alignment[0].otherSpans);
     free(alignment[0].declared);
     FreeRowDifferences(alignment);
     free(alignment);

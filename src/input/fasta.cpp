@@ -125,12 +125,14 @@ void ReadFastaRecords(TextStream* in, SequenceRecord* alignment, int ntaxa, int 
         }
         long long length = 0;
         // A record written on one line is used where it lies; its characters
-        // are checked as they are passed (only those of a row that holds
-        // other bytes than the six codes are looked at again).
+        // are checked as they are passed (only the span of a row that holds
+        // other bytes than the six codes is looked at again).
         if (alignment != nullptr && TakeRowInPlace(in, alignment, (int)record, nsites, 0)) {
             length = nsites;
             const unsigned char* row = (const unsigned char*)alignment[record].site;
-            if (alignment->unfinishedRows[record] && RowCodeRunLength(row, (size_t)nsites) != (size_t)nsites)
+            int from = 0, to = 0;
+            UnfinishedSpan(alignment, (int)record, &from, &to);
+            if (RowCodeRunLength(row + from, (size_t)(to - from)) != (size_t)(to - from))
                 RefuseReading("a FASTA row holds a character that is not a code");
         }
         for (;;) {

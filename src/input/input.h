@@ -64,6 +64,10 @@ struct SequenceRecord {
     // bytes than the six codes, which FinishAlignment passes through the
     // site-code rule.
     unsigned char* unfinishedRows;
+    // Record 0 only, while reading: for each row in place, the span
+    // [from, to) of the stretches that hold those other bytes (2 entries a
+    // row), so that only that span is looked at again.
+    int* otherSpans;
     // Record 0 only: the sites at which a row in place may differ from the
     // first row (where their bytes differ as written), taken while the row
     // is fresh in the cache, so that copying columns out of the rows can
@@ -155,6 +159,9 @@ void StoreSiteCode(SequenceRecord* alignment, int taxon, int site, int ch);
 // refused later leaves the file unchanged for the next one.
 int TakeRowInPlace(TextStream* in, SequenceRecord* alignment, int taxon, int nsites, int brackets);
 void FinishAlignment(SequenceRecord* alignment);
+// The span of a row in place, taken before FinishAlignment, outside which
+// it holds only the six codes (from == to when it holds only them).
+void UnfinishedSpan(const SequenceRecord* alignment, int taxon, int* from, int* to);
 
 // Ends the run when the file declares other data than DNA or RNA, or when
 // a code is a letter no nucleotide code uses: the last step of reading.

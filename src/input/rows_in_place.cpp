@@ -70,24 +70,46 @@ inline void NoteDifferences(DifferenceList* list, int base, unsigned differing) 
 
 // One pass over row[from, to): adds the codes to their columns' sets (a ?
 // adds missingBits) and, with a list, notes the sites that differ from the
-// first row. With stopAtOther it stops before the first stretch of 32
-// bytes that holds a byte other than the six codes. Returns where it
-// stopped: to when it went through.
+// first row. It goes by stretches of 32 bytes. With stopAtOther it stops
+// before the first stretch that holds a byte other than the six codes;
+// with stopAtStop, before the first that holds a stop (white space, and [
+// or ; with brackets), and it notes the stretches that hold other bytes:
+// otherFrom is the start of the first, otherTo the end of the last
+// (otherFrom == otherTo when there is none). Returns where it stopped: to
+// when it went through.
 struct RowPass {
     const unsigned char* row;
     unsigned char* sets;
     unsigned char missingBits;
     DifferenceList* list;
     int stopAtOther;
+    int stopAtStop;
+    int brackets;
+    int otherFrom;
+    int otherTo;
 };
 
+int HoldsStop(const unsigned char* bytes, size_t count, int brackets);
+
+// A stretch [k, end) that holds another byte than the six codes: 1 when
+// the pass stops before it, else it is noted.
+inline int StopsAtStretch(RowPass* p, int k, int end) {
+    if (p->stopAtOther) return 1;
+    if (p->stopAtStop) {
+        if (HoldsStop(p->row + k, (size_t)(end - k), p->brackets)) return 1;
+        if (p->otherFrom == p->otherTo) p->otherFrom = k;
+        p->otherTo = end;
+    }
+    return 0;
+}
+
 // A byte at a time; stretches of 32 bytes, as the wide pass takes them.
-int PassPlain(const RowPass* p, int from, int to) {
+int PassPlain(RowPass* p, int from, int to) {
     for (int k = from; k < to; k += 32) {
         int end = k + 32 < to ? k + 32 : to;
         int plain = 1;
         for (int i = k; i < end; i++) plain &= CodeBit(p->row[i]) != 0;
-        if (!plain && p->stopAtOther) return k;
+        if (!plain && StopsAtStretch(p, k, end)) return k;
         for (int i = k; i < end; i++) {
             unsigned char bit = CodeBit(p->row[i]);
             p->sets[i] |= bit == SITE_HAS_MISSING ? p->missingBits : bit;
@@ -99,7 +121,10 @@ int PassPlain(const RowPass* p, int from, int to) {
 
 #ifdef TARVELLO_X86
 // 32 bytes at a time, each looked up by its low nibble (NIBBLE_CODE).
-__attribute__((target("avx2"))) int PassWide(const RowPass* p, int from, int to) {
+// How far ahead of the wide pass its bytes are asked for.
+const int PREFETCH_AHEAD = 4096;
+
+__attribute__((target("avx2"))) int PassWide(RowPass* p, int from, int to) {
     // The bits, with missingBits for the ? of this pass.
     const __m128i codeBits = _mm_load_si128((const __m128i*)NIBBLE_BIT);
     const __m128i missing = _mm_cmpeq_epi8(codeBits, _mm_set1_epi8((char)SITE_HAS_MISSING));
@@ -110,10 +135,13 @@ __attribute__((target("avx2"))) int PassWide(const RowPass* p, int from, int to)
     const __m256i lowNibble = _mm256_set1_epi8(0x0F);
     int k = from;
     for (; k + 32 <= to; k += 32) {
+        // A page ahead: the next page of a row (or of the next row) that is
+        // not yet in the cache, where the hardware's prefetch stops.
+        _mm_prefetch((const char*)((uintptr_t)(p->row + k) + PREFETCH_AHEAD), _MM_HINT_T0);
         __m256i codes = _mm256_loadu_si256((const __m256i*)(p->row + k));
         __m256i low = _mm256_and_si256(codes, lowNibble);
         __m256i valid = _mm256_cmpeq_epi8(_mm256_shuffle_epi8(expected, low), codes);
-        if (p->stopAtOther && _mm256_movemask_epi8(valid) != -1) return k;
+        if (_mm256_movemask_epi8(valid) != -1 && StopsAtStretch(p, k, k + 32)) return k;
         __m256i bit = _mm256_and_si256(_mm256_shuffle_epi8(bits, low), valid);
         __m256i* at = (__m256i*)(p->sets + k);
         _mm256_storeu_si256(at, _mm256_or_si256(_mm256_loadu_si256(at), bit));
@@ -127,7 +155,7 @@ __attribute__((target("avx2"))) int PassWide(const RowPass* p, int from, int to)
 }
 #endif
 
-using RowPasser = int (*)(const RowPass*, int, int);
+using RowPasser = int (*)(RowPass*, int, int);
 
 RowPasser ChooseRowPasser() {
 #ifdef TARVELLO_X86
@@ -142,7 +170,7 @@ const RowPasser passRow = ChooseRowPasser();
 // 1 when the bytes hold no byte other than the six codes.
 int IsPlain(const unsigned char* bytes, int count) {
     unsigned char scratch[32] = {};
-    RowPass p = {bytes, scratch, 0, nullptr, 1};
+    RowPass p = {bytes, scratch, 0, nullptr, 1, 0, 0, 0, 0};
     for (int k = 0; k < count; k += 32) {
         int end = k + 32 < count ? k + 32 : count;
         p.row = bytes + k;
@@ -208,11 +236,11 @@ void KeepDifferences(RowDifferences* lists, int taxon, const DifferenceList* lis
     for (int d = 0; d < list->count; d++) lists->sites[lists->count++] = list->sites[d];
 }
 
-// Takes the row at codes when it holds no stop: one pass while its bytes
-// are all codes; a stretch that holds another byte is looked at for stops,
-// and the pass then goes on through it. The codes added before a refusal
-// are those the row's bytes give when they are stored one by one, at the
-// same sites. Returns 1 when the row is taken.
+// Takes the row at codes when it holds no stop: one pass, in which a
+// stretch that holds another byte than the six codes is looked at for
+// stops. The codes added before a refusal, those of the stretches before
+// the one with the stop, are those the row's bytes give when they are
+// stored one by one, at the same sites. Returns 1 when the row is taken.
 int PassRowInPlace(SequenceRecord* alignment, int taxon, const unsigned char* codes, int brackets) {
     const int nsites = alignment->nsites;
     // The first row is the one the others are compared with, when it lies
@@ -221,28 +249,25 @@ int PassRowInPlace(SequenceRecord* alignment, int taxon, const unsigned char* co
     RowDifferences* lists = compare ? DifferencesOf(alignment) : nullptr;
     DifferenceList list = {compare ? (const unsigned char*)alignment[0].site : nullptr,
                            compare ? lists->scratch : nullptr, MostListedSites(nsites), 0};
-    RowPass p = {codes, alignment->codeSets, MISSING_AS_WRITTEN, compare ? &list : nullptr, 1};
-    int stopped = passRow(&p, 0, nsites);
-    int plain = stopped == nsites;
-    if (!plain) {
-        if (HoldsStop(codes + stopped, (size_t)(nsites - stopped), brackets)) return 0;
-        p.stopAtOther = 0;
-        passRow(&p, stopped, nsites);
-    }
+    RowPass p = {codes, alignment->codeSets, MISSING_AS_WRITTEN, compare ? &list : nullptr, 0, 1, brackets, 0, 0};
+    if (passRow(&p, 0, nsites) != nsites) return 0;
     alignment[taxon].site = (char*)codes;
-    alignment->unfinishedRows[taxon] = (unsigned char)!plain;
+    alignment->unfinishedRows[taxon] = (unsigned char)(p.otherFrom < p.otherTo);
+    alignment->otherSpans[2 * taxon] = p.otherFrom;
+    alignment->otherSpans[2 * taxon + 1] = p.otherTo;
     if (compare && list.count <= list.most) KeepDifferences(lists, taxon, &list);
     return 1;
 }
 
 // A row in place that holds other bytes than the six codes: every such
-// byte goes through the site-code rule where it lies.
+// byte, all within the span its pass noted, goes through the site-code
+// rule where it lies.
 void FinishRowInPlace(SequenceRecord* alignment, int taxon, unsigned char* sets) {
     unsigned char* row = (unsigned char*)alignment[taxon].site;
-    const int nsites = alignment->nsites;
     const int STRETCH = 256;
-    for (int from = 0; from < nsites; from += STRETCH) {
-        int to = from + STRETCH < nsites ? from + STRETCH : nsites;
+    const int spanFrom = alignment->otherSpans[2 * taxon], spanTo = alignment->otherSpans[2 * taxon + 1];
+    for (int from = spanFrom; from < spanTo; from += STRETCH) {
+        int to = from + STRETCH < spanTo ? from + STRETCH : spanTo;
         if (IsPlain(row + from, to - from)) continue;
         for (int k = from; k < to; k++) {
             if (CodeBit(row[k]) != 0) continue;
@@ -290,7 +315,7 @@ void FinishAlignment(SequenceRecord* alignment) {
     // then already finished.
     for (int t = 0; t < ntaxa; t++) {
         if (!IsInsideInput(alignment[t].site)) {
-            RowPass p = {(const unsigned char*)alignment[t].site, sets, SITE_HAS_MISSING, nullptr, 0};
+            RowPass p = {(const unsigned char*)alignment[t].site, sets, SITE_HAS_MISSING, nullptr, 0, 0, 0, 0, 0};
             passRow(&p, 0, nsites);
         } else if (alignment->unfinishedRows[t]) {
             FinishRowInPlace(alignment, t, sets);
@@ -305,4 +330,11 @@ void FinishAlignment(SequenceRecord* alignment) {
     }
     free(alignment->unfinishedRows);
     alignment->unfinishedRows = nullptr;
+    free(alignment->otherSpans);
+    alignment->otherSpans = nullptr;
+}
+
+void UnfinishedSpan(const SequenceRecord* alignment, int taxon, int* from, int* to) {
+    *from = alignment->otherSpans[2 * taxon];
+    *to = alignment->otherSpans[2 * taxon + 1];
 }

@@ -53,6 +53,63 @@ TEST(reading_faults, a_first_line_longer_than_a_block_reads_through_a_pipe_as_fr
     fs::remove_all(pipeFolder, ignored);
 }
 
+// Rows that stand whole on their lines are used where they lie in a mapped
+// file and copied code by code from a pipe: the two give the same run,
+// wherever in a row the bytes other than the six codes stand (in one
+// stretch, in the first and the last, in the short end of the row, next to
+// a blank or a character that is not a code), under -v and -t too.
+TEST(reading_faults, rows_in_place_read_as_the_same_rows_from_a_pipe) {
+    GeneratedAlignment alignment = RandomAlignment(6, 200, "ACGT", 21);
+    alignment.rows[2] = alignment.rows[0];
+    alignment.rows[4] = alignment.rows[1];
+    struct Variant {
+        const char* name;
+        int row;
+        std::vector<std::pair<int, std::string>> writes;  // (site, bytes)
+    };
+    const std::vector<Variant> variants = {
+        {"plain rows", 0, {}},
+        {"a run of N in one stretch", 2, {{40, "NNNNNNNN"}}},
+        {"other bytes in the first and the last stretch", 2, {{1, "n"}, {190, "Nn"}}},
+        {"lower case, U and a match in separate stretches", 3, {{5, "acgu"}, {70, "."}, {150, "RYK"}}},
+        {"other bytes in the short end of the row", 4, {{196, "nNwN"}}},
+        {"the first row's own other bytes", 0, {{33, "NNN"}, {199, "n"}}},
+        {"a blank after other bytes", 3, {{10, "N"}, {120, " "}}},
+        {"a character that is not a code after other bytes", 1, {{3, "N"}, {170, "#"}}},
+    };
+    for (const Variant& variant : variants) {
+        SCOPED_TRACE(variant.name);
+        GeneratedAlignment changed = alignment;
+        for (const auto& [site, bytes] : variant.writes) changed.rows[(size_t)variant.row].replace((size_t)site, bytes.size(), bytes);
+        std::string fasta;
+        for (size_t t = 0; t < changed.rows.size(); t++) fasta += ">" + changed.names[t] + "\n" + changed.rows[t] + "\n";
+        for (const std::string& text : {fasta, PhylipText(changed)}) {
+            for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"-v", "-t"}}) {
+                std::string fileFolder = MakeScratchFolder(), pipeFolder = MakeScratchFolder();
+                ASSERT_TRUE(WriteWholeFile(fileFolder + "/rows.txt", text));
+                fs::create_symlink("/dev/stdin", pipeFolder + "/rows.txt");
+                std::vector<std::string> arguments = {"rows.txt"};
+                arguments.insert(arguments.end(), options.begin(), options.end());
+                ProgramRun fromFile = RunProgram(TARVELLO_BINARY, arguments, fileFolder, RunSetup());
+                RunSetup setup;
+                setup.stdinFromPipe = true;
+                setup.stdinBytes = text;
+                ProgramRun fromPipe = RunProgram(TARVELLO_BINARY, arguments, pipeFolder, setup);
+                EXPECT_EQ(fromPipe.status, fromFile.status);
+                EXPECT_EQ(MaskReport(fromPipe.stdoutText), MaskReport(fromFile.stdoutText));
+                EXPECT_EQ(MaskDiagnostics(fromPipe.stderrText), MaskDiagnostics(fromFile.stderrText));
+                for (const char* suffix : {".haps", ".haps.tsv"})
+                    EXPECT_TRUE(ReadWholeFile(pipeFolder + "/rows.txt" + suffix) ==
+                                ReadWholeFile(fileFolder + "/rows.txt" + suffix))
+                        << suffix << " differs";
+                std::error_code ignored;
+                fs::remove_all(fileFolder, ignored);
+                fs::remove_all(pipeFolder, ignored);
+            }
+        }
+    }
+}
+
 TEST(reading_faults, a_read_error_after_the_first_blocks_ends_the_run) {
     // A regular file is mapped, not read (a failing page of it is a SIGBUS,
     // handled as a truncated input); a FIFO is read in blocks. strace makes
