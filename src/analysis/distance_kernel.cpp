@@ -240,6 +240,31 @@ int ClassesOfEqualRows(const char* const* codes, int count, int length, const in
     return (int)firstRow.size();
 }
 
+int ClassesOfEqualHashedRows(const char* const* codes, const uint64_t* hashes, int count, int length, int* rowClass) {
+    KeyTable classes = NewKeyTable(count);
+    std::vector<int> firstRow;
+    for (int t = 0; t < count; t++) {
+        const uint64_t key = hashes[t];
+        int found = -1;
+        size_t slot = (size_t)key & classes.mask;
+        for (; classes.values[slot] >= 0; slot = (slot + 1) & classes.mask) {
+            const int c = classes.values[slot];
+            if (classes.keys[slot] == key && memcmp(codes[firstRow[(size_t)c]], codes[t], (size_t)length) == 0) {
+                found = c;
+                break;
+            }
+        }
+        if (found < 0) {
+            found = (int)firstRow.size();
+            firstRow.push_back(t);
+            classes.keys[slot] = key;
+            classes.values[slot] = found;
+        }
+        rowClass[t] = found;
+    }
+    return (int)firstRow.size();
+}
+
 PackedRows PackRows(const char* const* codes, int rowCount, int numColumns) {
     PackedRows packed = NewPackedRows(rowCount, numColumns);
     PackColumnsInto(&packed, codes, 0, numColumns, nullptr);

@@ -45,6 +45,7 @@ SequenceRecord* AllocateAlignment(int ntaxa, int nsites, const char* label) {
     records[0].codeSets = (unsigned char*)AllocateCharVector(nsites, "alignment.codeSets");
     records[0].unfinishedRows = (unsigned char*)AllocateCharVector(ntaxa, "alignment.unfinishedRows");
     records[0].otherSpans = AllocateIntVector(2 * (long long)ntaxa, "alignment.unfinishedRows");
+    records[0].hashLanes = (uint64_t*)AllocateCharVector(32 * (long long)ntaxa, "alignment.rowHashes");
     return records;
 }
 
@@ -82,6 +83,8 @@ void FreeAlignment(SequenceRecord* alignment) {
     free(alignment[0].codeSets);
     free(alignment[0].unfinishedRows);
     free(alignment[0].otherSpans);
+    free(alignment[0].hashLanes);
+    free(alignment[0].rowHashes);
     free(alignment[0].declared);
     FreeRowDifferences(alignment);
     free(alignment);

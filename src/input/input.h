@@ -9,6 +9,8 @@
 #ifndef TARVELLO_INPUT_H
 #define TARVELLO_INPUT_H
 
+#include <cstdint>
+
 struct TextStream;
 struct RowDifferences;
 
@@ -68,6 +70,11 @@ struct SequenceRecord {
     // [from, to) of the stretches that hold those other bytes (2 entries a
     // row), so that only that span is looked at again.
     int* otherSpans;
+    // Record 0 only, while reading: the four lanes of each row's hash
+    // (input/row_hash.h), and after it the hash of each row as it is then,
+    // which equal rows share.
+    uint64_t* hashLanes;
+    uint64_t* rowHashes;
     // Record 0 only: the sites at which a row in place may differ from the
     // first row (where their bytes differ as written), taken while the row
     // is fresh in the cache, so that copying columns out of the rows can

@@ -8,6 +8,7 @@
 // row.
 #include "input/input.h"
 #include "input/readings.h"
+#include "input/row_hash.h"
 #include "input/site_codes.h"
 #include "base/run_state.h"
 #include "base/text_stream.h"
@@ -75,8 +76,9 @@ inline void NoteDifferences(DifferenceList* list, int base, unsigned differing) 
 // with stopAtStop, before the first that holds a stop (white space, and [
 // or ; with brackets), and it notes the stretches that hold other bytes:
 // otherFrom is the start of the first, otherTo the end of the last
-// (otherFrom == otherTo when there is none). Returns where it stopped: to
-// when it went through.
+// (otherFrom == otherTo when there is none). With lanes (4 entries), a
+// pass from the row's start adds the row's stretches to its hash
+// (row_hash.h). Returns where it stopped: to when it went through.
 struct RowPass {
     const unsigned char* row;
     unsigned char* sets;
@@ -87,6 +89,7 @@ struct RowPass {
     int brackets;
     int otherFrom;
     int otherTo;
+    uint64_t* lanes;
 };
 
 int HoldsStop(const unsigned char* bytes, size_t count, int brackets);
@@ -110,6 +113,7 @@ int PassPlain(RowPass* p, int from, int to) {
         int plain = 1;
         for (int i = k; i < end; i++) plain &= CodeBit(p->row[i]) != 0;
         if (!plain && StopsAtStretch(p, k, end)) return k;
+        if (p->lanes != nullptr) AddStretchToLanes(p->lanes, p->row + k, end - k, (uint64_t)(k / 32), 1);
         for (int i = k; i < end; i++) {
             unsigned char bit = CodeBit(p->row[i]);
             p->sets[i] |= bit == SITE_HAS_MISSING ? p->missingBits : bit;
@@ -120,10 +124,10 @@ int PassPlain(RowPass* p, int from, int to) {
 }
 
 #ifdef TARVELLO_X86
-// 32 bytes at a time, each looked up by its low nibble (NIBBLE_CODE).
 // How far ahead of the wide pass its bytes are asked for.
 const int PREFETCH_AHEAD = 4096;
 
+// 32 bytes at a time, each looked up by its low nibble (NIBBLE_CODE).
 __attribute__((target("avx2"))) int PassWide(RowPass* p, int from, int to) {
     // The bits, with missingBits for the ? of this pass.
     const __m128i codeBits = _mm_load_si128((const __m128i*)NIBBLE_BIT);
@@ -133,6 +137,16 @@ __attribute__((target("avx2"))) int PassWide(RowPass* p, int from, int to) {
     const __m256i expected = _mm256_broadcastsi128_si256(_mm_load_si128((const __m128i*)NIBBLE_CODE));
     const __m256i bits = _mm256_broadcastsi128_si256(passBits);
     const __m256i lowNibble = _mm256_set1_epi8(0x0F);
+    // The hash's lanes and the keys of the stretch at from.
+    const bool hashing = p->lanes != nullptr;
+    __m256i lanes = _mm256_setzero_si256(), key = _mm256_setzero_si256(), step = _mm256_setzero_si256();
+    if (hashing) {
+        uint64_t keys[4];
+        for (int i = 0; i < 4; i++) keys[i] = ROW_HASH_KEY[i] + (uint64_t)(from / 32) * ROW_HASH_STEP[i];
+        lanes = _mm256_loadu_si256((const __m256i*)p->lanes);
+        key = _mm256_loadu_si256((const __m256i*)keys);
+        step = _mm256_loadu_si256((const __m256i*)ROW_HASH_STEP);
+    }
     int k = from;
     for (; k + 32 <= to; k += 32) {
         // A page ahead: the next page of a row (or of the next row) that is
@@ -142,6 +156,10 @@ __attribute__((target("avx2"))) int PassWide(RowPass* p, int from, int to) {
         __m256i low = _mm256_and_si256(codes, lowNibble);
         __m256i valid = _mm256_cmpeq_epi8(_mm256_shuffle_epi8(expected, low), codes);
         if (_mm256_movemask_epi8(valid) != -1 && StopsAtStretch(p, k, k + 32)) return k;
+        if (hashing) {
+            lanes = AddStretchWide(lanes, codes, key);
+            key = _mm256_add_epi64(key, step);
+        }
         __m256i bit = _mm256_and_si256(_mm256_shuffle_epi8(bits, low), valid);
         __m256i* at = (__m256i*)(p->sets + k);
         _mm256_storeu_si256(at, _mm256_or_si256(_mm256_loadu_si256(at), bit));
@@ -151,6 +169,7 @@ __attribute__((target("avx2"))) int PassWide(RowPass* p, int from, int to) {
             if (differing != 0) NoteDifferences(p->list, k, differing);
         }
     }
+    if (hashing) _mm256_storeu_si256((__m256i*)p->lanes, lanes);
     return PassPlain(p, k, to);
 }
 #endif
@@ -170,7 +189,7 @@ const RowPasser passRow = ChooseRowPasser();
 // 1 when the bytes hold no byte other than the six codes.
 int IsPlain(const unsigned char* bytes, int count) {
     unsigned char scratch[32] = {};
-    RowPass p = {bytes, scratch, 0, nullptr, 1, 0, 0, 0, 0};
+    RowPass p = {bytes, scratch, 0, nullptr, 1, 0, 0, 0, 0, nullptr};
     for (int k = 0; k < count; k += 32) {
         int end = k + 32 < count ? k + 32 : count;
         p.row = bytes + k;
@@ -249,7 +268,9 @@ int PassRowInPlace(SequenceRecord* alignment, int taxon, const unsigned char* co
     RowDifferences* lists = compare ? DifferencesOf(alignment) : nullptr;
     DifferenceList list = {compare ? (const unsigned char*)alignment[0].site : nullptr,
                            compare ? lists->scratch : nullptr, MostListedSites(nsites), 0};
-    RowPass p = {codes, alignment->codeSets, MISSING_AS_WRITTEN, compare ? &list : nullptr, 0, 1, brackets, 0, 0};
+    uint64_t* lanes = alignment->hashLanes + 4 * (size_t)taxon;
+    for (int i = 0; i < 4; i++) lanes[i] = 0;
+    RowPass p = {codes, alignment->codeSets, MISSING_AS_WRITTEN, compare ? &list : nullptr, 0, 1, brackets, 0, 0, lanes};
     if (passRow(&p, 0, nsites) != nsites) return 0;
     alignment[taxon].site = (char*)codes;
     alignment->unfinishedRows[taxon] = (unsigned char)(p.otherFrom < p.otherTo);
@@ -261,19 +282,22 @@ int PassRowInPlace(SequenceRecord* alignment, int taxon, const unsigned char* co
 
 // A row in place that holds other bytes than the six codes: every such
 // byte, all within the span its pass noted, goes through the site-code
-// rule where it lies.
+// rule where it lies, and each stretch of 32 that changes is hashed anew.
 void FinishRowInPlace(SequenceRecord* alignment, int taxon, unsigned char* sets) {
     unsigned char* row = (unsigned char*)alignment[taxon].site;
-    const int STRETCH = 256;
+    const int nsites = alignment->nsites;
+    uint64_t* lanes = alignment->hashLanes + 4 * (size_t)taxon;
     const int spanFrom = alignment->otherSpans[2 * taxon], spanTo = alignment->otherSpans[2 * taxon + 1];
-    for (int from = spanFrom; from < spanTo; from += STRETCH) {
-        int to = from + STRETCH < spanTo ? from + STRETCH : spanTo;
+    for (int from = spanFrom; from < spanTo; from += 32) {
+        int to = from + 32 < nsites ? from + 32 : nsites;
         if (IsPlain(row + from, to - from)) continue;
+        AddStretchToLanes(lanes, row + from, to - from, (uint64_t)(from / 32), -1);
         for (int k = from; k < to; k++) {
             if (CodeBit(row[k]) != 0) continue;
             StoreSiteCode(alignment, taxon, k, row[k]);
             sets[k] |= CodeBit(row[k]);
         }
+        AddStretchToLanes(lanes, row + from, to - from, (uint64_t)(from / 32), 1);
     }
 }
 
@@ -315,7 +339,9 @@ void FinishAlignment(SequenceRecord* alignment) {
     // then already finished.
     for (int t = 0; t < ntaxa; t++) {
         if (!IsInsideInput(alignment[t].site)) {
-            RowPass p = {(const unsigned char*)alignment[t].site, sets, SITE_HAS_MISSING, nullptr, 0, 0, 0, 0, 0};
+            uint64_t* lanes = alignment->hashLanes + 4 * (size_t)t;
+            for (int i = 0; i < 4; i++) lanes[i] = 0;
+            RowPass p = {(const unsigned char*)alignment[t].site, sets, SITE_HAS_MISSING, nullptr, 0, 0, 0, 0, 0, lanes};
             passRow(&p, 0, nsites);
         } else if (alignment->unfinishedRows[t]) {
             FinishRowInPlace(alignment, t, sets);
@@ -332,6 +358,10 @@ void FinishAlignment(SequenceRecord* alignment) {
     alignment->unfinishedRows = nullptr;
     free(alignment->otherSpans);
     alignment->otherSpans = nullptr;
+    alignment->rowHashes = (uint64_t*)AllocateCharVector((long long)ntaxa * 8, "alignment.rowHashes");
+    for (int t = 0; t < ntaxa; t++) alignment->rowHashes[t] = FoldRowHash(alignment->hashLanes + 4 * (size_t)t, nsites);
+    free(alignment->hashLanes);
+    alignment->hashLanes = nullptr;
 }
 
 void UnfinishedSpan(const SequenceRecord* alignment, int taxon, int* from, int* to) {

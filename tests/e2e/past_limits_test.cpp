@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -255,6 +257,75 @@ std::string OneLineFasta(const GeneratedAlignment& alignment) {
     std::string text;
     for (size_t t = 0; t < alignment.rows.size(); t++) text += ">" + alignment.names[t] + "\n" + alignment.rows[t] + "\n";
     return text;
+}
+
+// Rows of the same codes written in other ways (N, n and other codes read
+// as ?, lower case, U, . for the first row's code), in any stretch of the
+// row, are one haplotype past the limits, read in place from the file as
+// copied from a pipe.
+TEST(past_limits, rows_of_the_same_codes_written_otherwise_are_one_haplotype) {
+    const int DISTINCT = 300, SITES_HERE = 150;
+    std::mt19937 random(31);
+    std::vector<std::string> distinct;
+    for (int d = 0; d < DISTINCT; d++) {
+        std::string row((size_t)SITES_HERE, 'A');
+        for (char& code : row) code = "ACGT"[random() % 4];
+        const size_t start = random() % SITES_HERE, length = 1 + random() % 40;
+        for (size_t k = start; k < start + length && k < row.size(); k++) row[k] = '?';
+        distinct.push_back(row);
+    }
+    // Each distinct row four times, written in four ways, in a shuffled
+    // order after the first, which is written as it is.
+    std::vector<int> order;
+    for (int d = 0; d < DISTINCT; d++)
+        for (int way = 0; way < 4; way++) order.push_back(d * 4 + way);
+    std::shuffle(order.begin() + 1, order.end(), random);
+    GeneratedAlignment alignment;
+    std::vector<int> source;
+    for (int entry : order) {
+        const std::string& row = distinct[(size_t)entry / 4];
+        std::string written = row;
+        for (size_t k = 0; k < written.size(); k++) {
+            char& code = written[k];
+            switch (entry % 4) {
+                case 1: if (code == '?') code = "NnW"[random() % 3]; break;
+                case 2: if (code == '?') code = 'n'; else code = (char)tolower(code == 'T' ? 'U' : code); break;
+                case 3: if (!alignment.rows.empty() && code == distinct[(size_t)order[0] / 4][k]) code = '.'; break;
+            }
+        }
+        char name[16];
+        snprintf(name, sizeof name, "w%04d", (int)alignment.rows.size() + 1);
+        alignment.names.push_back(name);
+        alignment.rows.push_back(written);
+        source.push_back(entry / 4);
+    }
+    // The sequences of each distinct row, numbered from 1.
+    std::map<int, std::set<int>> expected;
+    for (size_t t = 0; t < source.size(); t++) expected[source[t]].insert((int)t + 1);
+    for (const std::string& text : {OneLineFasta(alignment), PhylipText(alignment)}) {
+        PastRun fromFile = RunPastLimits("written.txt", text, {"--no-limits"});
+        ASSERT_EQ(fromFile.run.status, 0) << fromFile.run.stderrText.substr(0, 2000);
+        EXPECT_NE(fromFile.run.stdoutText.find("\n  Number of haplotypes = " + std::to_string(expected.size()) + "\n"),
+                  std::string::npos);
+        const ReportLists lists = ReadReport(fromFile.run.stdoutText);
+        ASSERT_EQ(lists.members.size(), expected.size());
+        for (const auto& [representative, members] : lists.members) {
+            std::set<int> all = members;
+            all.insert(representative);
+            EXPECT_EQ(all, expected[source[(size_t)representative - 1]]) << "haplotype of " << representative;
+        }
+        std::string pipeFolder = MakeScratchFolder();
+        fs::create_symlink("/dev/stdin", pipeFolder + "/written.txt");
+        RunSetup setup;
+        setup.stdinFromPipe = true;
+        setup.stdinBytes = text;
+        ProgramRun fromPipe = RunProgram(TARVELLO_BINARY, {"written.txt", "--no-limits"}, pipeFolder, setup);
+        EXPECT_EQ(fromPipe.status, 0);
+        EXPECT_TRUE(MaskReport(fromPipe.stdoutText) == MaskReport(fromFile.run.stdoutText)) << "the report differs";
+        EXPECT_TRUE(ReadWholeFile(pipeFolder + "/written.txt.haps") == fromFile.haps) << "the haplotype file differs";
+        std::error_code ignored;
+        fs::remove_all(pipeFolder, ignored);
+    }
 }
 
 TEST(past_limits, same_bytes_for_any_number_of_threads) {
