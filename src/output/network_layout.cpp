@@ -193,7 +193,8 @@ std::vector<NetworkPoint> LayOutNetwork(int count, const long long* radius, cons
         std::vector<NetworkPoint> local = SeedFromTree(&component, localRadius);
         ForceSteps(component, localRadius, &local);
         SeparateCircles(localRadius, &local);
-        ClearLinesOfCircles(component.links, localRadius, &local);
+        if (!ClearLinesOfCircles(component.links, localRadius, &local))
+            MoveCirclesOffLines(component.links, localRadius, &local);
         TurnToLandscape(localRadius, &local);
         const NetworkBox box = CircleBox(local, localRadius.data());
         const long long left = box.left, right = box.right, top = box.top, bottom = box.bottom;

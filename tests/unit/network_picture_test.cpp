@@ -3,6 +3,7 @@
 // legend, links as long as their steps up to the cap, no line under a
 // circle it does not join, and circle titles naming the members.
 #include "analysis/analysis.h"
+#include "analysis/network_methods.h"
 #include "network_fixtures.h"
 #include "output/network_drawing.h"
 #include "output/output.h"
@@ -117,6 +118,20 @@ TEST(NetworkPicture, EveryGroupHasItsOwnColour) {
     EXPECT_EQ(GroupColours(3), (std::vector<std::string>{"#e69f00", "#56b4e9", "#009e73"}));
 }
 
+// No line of the picture passes under a circle or dot other than its ends,
+// and no two circles overlap.
+void ExpectEveryLineClearOfForeignCircles(const std::vector<Element>& elements) {
+    const std::vector<Circle> circles = NetworkCircles(elements);
+    const std::vector<DrawnLink> links = DrawnLinks(elements);
+    const std::vector<LinkUnderCircle> under = LinksUnderForeignCircles(links, circles);
+    for (size_t k = 0; k < under.size() && k < 5; k++)
+        ADD_FAILURE() << "link " << under[k].link->numbers << " passes under "
+                      << (under[k].circle->number > 0 ? "haplotype " + std::to_string(under[k].circle->number)
+                                                      : std::string("a dot"));
+    EXPECT_EQ(under.size(), 0u);
+    EXPECT_EQ(CountOverlappingCircles(circles), 0);
+}
+
 // The visible length of a link (between its circles) per step, against the
 // others of 1 to 10 steps; longer links as long as 10 steps.
 TEST(NetworkPicture, LinksAreAsLongAsTheirStepsUpToTheCap) {
@@ -159,6 +174,10 @@ TEST(NetworkPicture, NoLinePassesUnderACircleItDoesNotJoin) {
     const std::vector<CrowdCase> cases = {
         {"300 grown as a tree", RandomTreeTable(&random, 300, 400, 3)},
         {"30 around one", StarTable(&random, 30)},
+        // Hubs too crowded for one ring of neighbours, whose neighbours
+        // have satellites of their own.
+        {"60 around one", StarTable(&random, 60)},
+        {"300 around one", StarTable(&random, 300)},
         {"a square of ties", TableFromRows({{0, 1, 2, 1}, {1, 0, 1, 2}, {2, 1, 0, 1}, {1, 2, 1, 0}})},
         {"200 in a chain", ChainTable(std::vector<int>(199, 1))},
     };
@@ -166,13 +185,52 @@ TEST(NetworkPicture, NoLinePassesUnderACircleItDoesNotJoin) {
         SCOPED_TRACE(c.label);
         const std::vector<Element> elements =
             Elements(NetworkSvgOf(c.table, SkewedFrequencies(&random, c.table.count), "in.phy"));
-        const std::vector<Circle> circles = NetworkCircles(elements);
-        const std::vector<DrawnLink> links = DrawnLinks(elements);
-        int shown = 0;
-        for (const LinkUnderCircle& under : LinksUnderForeignCircles(links, circles))
-            if (shown++ < 5)
-                ADD_FAILURE() << "link " << under.link->numbers << " passes under haplotype " << under.circle->number;
-        EXPECT_EQ(CountOverlappingCircles(circles), 0);
+        ExpectEveryLineClearOfForeignCircles(elements);
+    }
+}
+
+// A mesh of medians as median joining makes of sequences that share many
+// changes: the vertices of a cube of dimensions sites, each joined to
+// those one change away; the corners with at most one change and the one
+// with all of them are haplotypes, the other vertices medians.
+struct MedianMesh {
+    std::vector<NetworkHaplotype> haplotypes;
+    std::vector<NetworkLink> links;
+    std::vector<unsigned char> kind;
+    NetworkMethodPart method = {};
+
+    std::string Svg(int sites) {
+        const int vertices = 1 << sites;
+        std::vector<int> place(vertices, -1);
+        int count = 0;
+        for (int v = 0; v < vertices; v++)
+            if (__builtin_popcount((unsigned)v) <= 1 || v == vertices - 1) place[v] = count++;
+        int next = count;
+        for (int v = 0; v < vertices; v++)
+            if (place[v] < 0) place[v] = next++;
+        for (int h = 0; h < count; h++) haplotypes.push_back({h + 1, 1 + h % 3, 1 + h % 3, nullptr});
+        for (int v = 0; v < vertices; v++)
+            for (int site = 0; site < sites; site++) {
+                const int w = v ^ (1 << site);
+                if (v < w) links.push_back({std::min(place[v], place[w]), std::max(place[v], place[w]), 1});
+            }
+        kind.assign((size_t)(vertices - count), VERTEX_MEDIAN);
+        method = {"Median-joining network", vertices - count, kind.data(), sites, 0, 1, -1};
+        NetworkPicture picture = {"mesh.phy", 2 * count, sites, sites, count, haplotypes.data(), links.data(),
+                                  (int)links.size()};
+        picture.method = &method;
+        return CaptureOutput([&](FILE* file) { WriteNetworkSvg(file, &picture); });
+    }
+};
+
+TEST(NetworkPicture, NoLinePassesUnderADotOfAMeshOfMedians) {
+    for (int sites : {6, 7}) {
+        SCOPED_TRACE(std::to_string(sites) + " sites");
+        MedianMesh mesh;
+        const std::vector<Element> elements = Elements(mesh.Svg(sites));
+        ASSERT_EQ(NetworkCircles(elements).size(), (size_t)1 << sites);
+        ASSERT_EQ(DrawnLinks(elements).size(), mesh.links.size());
+        ExpectEveryLineClearOfForeignCircles(elements);
     }
 }
 

@@ -1,0 +1,257 @@
+// The last resort of the network layout: circles that a line still passes
+// under, or that still overlap, after the force steps and the clearing
+// rounds, moved one at a time to a spot where fewer such faults remain.
+// Each move lowers the number of faults, so the pass ends. All lengths in
+// tenths of a pixel.
+#include "output/network_layout.h"
+
+#include <algorithm>
+
+namespace {
+
+// The room a line keeps from a circle it passes, beyond the circle.
+const long long LINE_ROOM = 10;
+
+// The rounds of moves, and the rings of spots a circle may move to (each a
+// circle's width further out, 6 spots more than the one within).
+const int MOVING_ROUNDS = 40;
+const int SPOT_RINGS = 8;
+// The work (circles and links looked at) the pass may spend, per circle and
+// link of the component: far more than the few faults of real networks
+// need, and a bound on a crowd that no move helps.
+const long long WORK_PER_ITEM = 4000, MOST_WORK = 20000000;
+// Where moves leave faults, the circles spread out by this factor, at most
+// this many times, and the moves start again.
+const long long SPREAD_NUMERATOR = 5, SPREAD_DENOMINATOR = 4;
+const int MOST_SPREADS = 8;
+
+// Whether the segment from..to passes nearer than need to p, between its
+// ends (beyond an end, p is near the end's circle: an overlap).
+bool SegmentPasses(NetworkPoint from, NetworkPoint to, NetworkPoint p, long long need) {
+    const long long ux = to.x - from.x, uy = to.y - from.y;
+    // Outside the box of the segment grown by need: clear.
+    if (p.x < std::min(from.x, to.x) - need || p.x > std::max(from.x, to.x) + need ||
+        p.y < std::min(from.y, to.y) - need || p.y > std::max(from.y, to.y) + need)
+        return false;
+    const long long length2 = ux * ux + uy * uy;
+    if (length2 == 0) return false;
+    const long long cx = p.x - from.x, cy = p.y - from.y;
+    const long long along = cx * ux + cy * uy;
+    if (along <= 0 || along >= length2) return false;
+    const long long side = cy * ux - cx * uy;  // length times the signed distance from the line
+    // The rounded-down length makes the test pass a hair early, never late.
+    return (side >= 0 ? side : -side) < need * (IntegerSquareRoot(length2) + 1);
+}
+
+struct Faults {
+    const std::vector<Link>* links;
+    const std::vector<long long>* radius;
+    std::vector<NetworkPoint>* at;
+    std::vector<std::vector<int>> linksOf;  // link places at each circle
+    long long work;
+};
+
+bool TooClose(const Faults& f, int u, NetworkPoint p, int v) {
+    const std::vector<long long>& radius = *f.radius;
+    const long long need = radius[u] + radius[v] + MIN_CIRCLE_GAP;
+    const long long dx = (*f.at)[v].x - p.x, dy = (*f.at)[v].y - p.y;
+    return dx * dx + dy * dy < need * need;
+}
+
+// What may meet circle v anywhere within reach of where it stands: the
+// circles it could overlap, for each of its links the circles that link
+// could pass under, and the links of others that could pass under it.
+// Gathered once for all the spots a move tries.
+struct Nearby {
+    std::vector<int> circles;
+    std::vector<std::vector<int>> underLink;  // per link of v
+    std::vector<int> links;
+};
+
+// Whether p lies within the box from..to grown by reach.
+bool InBox(NetworkPoint p, NetworkPoint from, NetworkPoint to, long long reach) {
+    return p.x >= std::min(from.x, to.x) - reach && p.x <= std::max(from.x, to.x) + reach &&
+           p.y >= std::min(from.y, to.y) - reach && p.y <= std::max(from.y, to.y) + reach;
+}
+
+Nearby GatherNearby(Faults* f, int v, long long reach) {
+    const std::vector<NetworkPoint>& at = *f->at;
+    const std::vector<long long>& radius = *f->radius;
+    const int m = (int)at.size();
+    long long widest = 0;
+    for (long long r : radius) widest = std::max(widest, r);
+    const NetworkPoint home = at[v];
+    Nearby near;
+    const long long circleReach = reach + radius[v] + widest + MIN_CIRCLE_GAP;
+    for (int u = 0; u < m; u++)
+        if (u != v && InBox(at[u], home, home, circleReach)) near.circles.push_back(u);
+    for (int k : f->linksOf[v]) {
+        const Link& link = (*f->links)[k];
+        const int w = link.a == v ? link.b : link.a;
+        // The segment from any spot to w lies in the box of home and w
+        // grown by reach.
+        std::vector<int> under;
+        for (int u = 0; u < m; u++) {
+            if (u == v || u == w) continue;
+            const NetworkPoint lo = {std::min(home.x, at[w].x) - reach, std::min(home.y, at[w].y) - reach};
+            const NetworkPoint hi = {std::max(home.x, at[w].x) + reach, std::max(home.y, at[w].y) + reach};
+            if (InBox(at[u], lo, hi, radius[u] + LINE_ROOM)) under.push_back(u);
+        }
+        near.underLink.push_back(under);
+    }
+    for (size_t k = 0; k < f->links->size(); k++) {
+        const Link& link = (*f->links)[k];
+        if (link.a != v && link.b != v && InBox(home, at[link.a], at[link.b], reach + radius[v] + LINE_ROOM))
+            near.links.push_back((int)k);
+    }
+    f->work += (long long)m * (1 + (long long)f->linksOf[v].size()) + (long long)f->links->size();
+    return near;
+}
+
+// The faults that circle v would take part in at p, a spot within the
+// reach near was gathered for: circles it would overlap (each worth more
+// than any number of lines, so that no move trades lines for an overlap),
+// circles its links would pass under, and links of others that would pass
+// under it.
+const long long OVERLAP_WEIGHT = 1LL << 32;
+long long FaultsAt(Faults* f, const Nearby& near, int v, NetworkPoint p) {
+    const std::vector<NetworkPoint>& at = *f->at;
+    const std::vector<long long>& radius = *f->radius;
+    long long faults = 0;
+    for (int u : near.circles)
+        if (TooClose(*f, v, p, u)) faults += OVERLAP_WEIGHT;
+    for (size_t j = 0; j < f->linksOf[v].size(); j++) {
+        const Link& link = (*f->links)[f->linksOf[v][j]];
+        const int w = link.a == v ? link.b : link.a;
+        for (int u : near.underLink[j])
+            if (SegmentPasses(p, at[w], at[u], radius[u] + LINE_ROOM)) faults++;
+        f->work += (long long)near.underLink[j].size();
+    }
+    for (int k : near.links) {
+        const Link& link = (*f->links)[k];
+        if (SegmentPasses(at[link.a], at[link.b], p, radius[v] + LINE_ROOM)) faults++;
+    }
+    f->work += (long long)(near.circles.size() + near.links.size());
+    return faults;
+}
+
+// A fault: circle c under link (c >= 0), or circles a and b of link
+// too close (c < 0).
+struct Fault {
+    int link, c, a, b;
+};
+
+// Every fault at the present positions, in a fixed order.
+std::vector<Fault> FindFaults(const Faults& f) {
+    const std::vector<NetworkPoint>& at = *f.at;
+    const std::vector<long long>& radius = *f.radius;
+    std::vector<Fault> found;
+    CircleGrid grid = BinCircles(at, radius, LINE_ROOM);
+    for (const std::pair<int, int>& pair : NearPairs(grid, at, radius))
+        if (TooClose(f, pair.first, at[pair.first], pair.second)) found.push_back({-1, -1, pair.first, pair.second});
+    std::vector<int> near;
+    for (size_t k = 0; k < f.links->size(); k++) {
+        const Link& link = (*f.links)[k];
+        CirclesNearSegment(&grid, at[link.a], at[link.b], &near);
+        std::sort(near.begin(), near.end());
+        for (int c : near)
+            if (c != link.a && c != link.b && SegmentPasses(at[link.a], at[link.b], at[c], radius[c] + LINE_ROOM))
+                found.push_back({(int)k, c, link.a, link.b});
+    }
+    return found;
+}
+
+// Moves v to the spot, of those on rings around it, where it takes part in
+// the fewest faults, if that is fewer than where it stands; the nearest of
+// equal spots. Returns whether it moved.
+bool MoveToBetterSpot(Faults* f, int v) {
+    std::vector<NetworkPoint>& at = *f->at;
+    const NetworkPoint home = at[v];
+    const long long step = (*f->radius)[v] + MIN_CIRCLE_GAP;
+    const Nearby near = GatherNearby(f, v, SPOT_RINGS * step + 1);
+    long long best = FaultsAt(f, near, v, home);
+    if (best == 0) return false;
+    NetworkPoint bestSpot = home;
+    for (long long ring = 1; ring <= SPOT_RINGS && best > 0; ring++) {
+        const long long spots = 6 * ring;
+        for (long long k = 0; k < spots && best > 0; k++) {
+            const long long angle = k * FULL_TURN / spots + ring * FULL_TURN / 24;
+            const NetworkPoint p = {home.x + RoundedDivide(ring * step * TurnCosine(angle), TRIG_ONE),
+                                    home.y + RoundedDivide(ring * step * TurnSine(angle), TRIG_ONE)};
+            const long long faults = FaultsAt(f, near, v, p);
+            if (faults < best) best = faults, bestSpot = p;
+        }
+    }
+    if (bestSpot.x == home.x && bestSpot.y == home.y) return false;
+    at[v] = bestSpot;
+    return true;
+}
+
+}  // namespace
+
+namespace {
+
+// Rounds of moves within the budget: each circle of a fault (or an end of
+// its line) moves where it takes part in fewer faults. Returns how many
+// faults are left.
+size_t MoveRounds(Faults* f, long long budget) {
+    const std::vector<long long>& radius = *f->radius;
+    for (int round = 0; round < MOVING_ROUNDS && f->work < budget; round++) {
+        const std::vector<Fault> faults = FindFaults(*f);
+        if (faults.empty()) return 0;
+        bool moved = false;
+        for (const Fault& fault : faults) {
+            if (f->work >= budget) break;
+            // The circle under the line first, then the line's ends, the one
+            // with fewer links first; of two close circles, the smaller.
+            std::vector<int> movers;
+            if (fault.c >= 0) {
+                movers.push_back(fault.c);
+                const bool aFirst = f->linksOf[(size_t)fault.a].size() <= f->linksOf[(size_t)fault.b].size();
+                movers.push_back(aFirst ? fault.a : fault.b);
+                movers.push_back(aFirst ? fault.b : fault.a);
+            } else {
+                const bool aFirst = radius[(size_t)fault.a] <= radius[(size_t)fault.b];
+                movers.push_back(aFirst ? fault.a : fault.b);
+                movers.push_back(aFirst ? fault.b : fault.a);
+            }
+            for (int v : movers)
+                if (MoveToBetterSpot(f, v)) {
+                    moved = true;
+                    break;
+                }
+        }
+        if (!moved) break;
+    }
+    return FindFaults(*f).size();
+}
+
+// Moves every circle away from the middle of the box that holds them by a
+// quarter of its distance: every gap between circles, and between a line
+// and a circle off it, grows, while the circles keep their sizes.
+void SpreadOut(std::vector<NetworkPoint>* point, const std::vector<long long>& radius) {
+    const NetworkBox box = CircleBox(*point, radius.data());
+    const long long middleX = (box.left + box.right) / 2, middleY = (box.top + box.bottom) / 2;
+    for (NetworkPoint& p : *point)
+        p = {middleX + RoundedDivide((p.x - middleX) * SPREAD_NUMERATOR, SPREAD_DENOMINATOR),
+             middleY + RoundedDivide((p.y - middleY) * SPREAD_NUMERATOR, SPREAD_DENOMINATOR)};
+}
+
+}  // namespace
+
+bool MoveCirclesOffLines(const std::vector<Link>& links, const std::vector<long long>& radius,
+                         std::vector<NetworkPoint>* point) {
+    Faults f = {&links, &radius, point, std::vector<std::vector<int>>(point->size()), 0};
+    for (size_t k = 0; k < links.size(); k++) {
+        f.linksOf[(size_t)links[k].a].push_back((int)k);
+        f.linksOf[(size_t)links[k].b].push_back((int)k);
+    }
+    const long long budget = std::min(WORK_PER_ITEM * (long long)(point->size() + links.size()), MOST_WORK);
+    for (int spread = 0;; spread++) {
+        f.work = 0;
+        const size_t left = MoveRounds(&f, budget);
+        if (left == 0) return true;
+        if (spread == MOST_SPREADS) return false;
+        SpreadOut(point, radius);
+    }
+}
