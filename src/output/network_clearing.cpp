@@ -141,18 +141,21 @@ struct Fault {
     int link, c, a, b;
 };
 
-// Every fault at the present positions, in a fixed order.
-std::vector<Fault> FindFaults(const Faults& f) {
-    const std::vector<NetworkPoint>& at = *f.at;
-    const std::vector<long long>& radius = *f.radius;
+// Every fault at the present positions, in a fixed order; the search
+// counts as work too.
+std::vector<Fault> FindFaults(Faults* f) {
+    const std::vector<NetworkPoint>& at = *f->at;
+    const std::vector<long long>& radius = *f->radius;
     std::vector<Fault> found;
     CircleGrid grid = BinCircles(at, radius, LINE_ROOM);
-    for (const std::pair<int, int>& pair : NearPairs(grid, at, radius))
-        if (TooClose(f, pair.first, at[pair.first], pair.second)) found.push_back({-1, -1, pair.first, pair.second});
+    const std::vector<std::pair<int, int>> pairs = NearPairs(grid, at, radius);
+    f->work += (long long)(grid.circles.size() + pairs.size());
+    for (const std::pair<int, int>& pair : pairs)
+        if (TooClose(*f, pair.first, at[pair.first], pair.second)) found.push_back({-1, -1, pair.first, pair.second});
     std::vector<int> near;
-    for (size_t k = 0; k < f.links->size(); k++) {
-        const Link& link = (*f.links)[k];
-        CirclesNearSegment(&grid, at[link.a], at[link.b], &near);
+    for (size_t k = 0; k < f->links->size(); k++) {
+        const Link& link = (*f->links)[k];
+        f->work += CirclesNearSegment(&grid, at[link.a], at[link.b], &near);
         std::sort(near.begin(), near.end());
         for (int c : near)
             if (c != link.a && c != link.b && SegmentPasses(at[link.a], at[link.b], at[c], radius[c] + LINE_ROOM))
@@ -197,7 +200,7 @@ namespace {
 size_t MoveRounds(Faults* f, long long budget) {
     const std::vector<long long>& radius = *f->radius;
     for (int round = 0; round < MOVING_ROUNDS && f->work < budget; round++) {
-        const std::vector<Fault> faults = FindFaults(*f);
+        const std::vector<Fault> faults = FindFaults(f);
         if (faults.empty()) return 0;
         bool moved = false;
         for (const Fault& fault : faults) {
@@ -223,7 +226,7 @@ size_t MoveRounds(Faults* f, long long budget) {
         }
         if (!moved) break;
     }
-    return FindFaults(*f).size();
+    return FindFaults(f).size();
 }
 
 // Moves every circle away from the middle of the box that holds them by a
