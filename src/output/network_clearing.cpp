@@ -23,7 +23,7 @@ const long long WORK_PER_ITEM = 4000, MOST_WORK = 20000000;
 // Where moves leave faults, the circles spread out by this factor, at most
 // this many times, and the moves start again.
 const long long SPREAD_NUMERATOR = 5, SPREAD_DENOMINATOR = 4;
-const int MOST_SPREADS = 8;
+const int MOST_SPREADS = 12;
 
 // Whether the segment from..to passes nearer than need to p, between its
 // ends (beyond an end, p is near the end's circle: an overlap).

@@ -21,7 +21,9 @@ const int SEPARATION_PASSES = 50;
 // line keeps from a circle it passes after them.
 const int CLEARING_ROUNDS = 200;
 const long long FINAL_CLEARANCE = 30;
-const long long CLEARING_WORK_PER_CIRCLE = 16384;
+// Their work per circle, and in all: beyond a few thousand circles the
+// last resort (MoveCirclesOffLines) clears what is left for less.
+const long long CLEARING_WORK_PER_CIRCLE = 16384, CLEARING_MOST_WORK = 64000000;
 
 // A direction for two circles that sit on one spot: fixed by the pair, so
 // that a pile of circles opens in different directions.
@@ -250,7 +252,8 @@ bool ClearLinesOfCircles(const std::vector<Link>& links, const std::vector<long 
     std::vector<NetworkPoint>& at = *point;
     // One budget for all the rounds: a dense network spends it in its
     // first rounds, a sparse one rarely needs more than a few.
-    const long long budget = std::max(LEAST_LINE_WORK, CLEARING_WORK_PER_CIRCLE * (long long)at.size());
+    const long long budget =
+        std::min(std::max(LEAST_LINE_WORK, CLEARING_WORK_PER_CIRCLE * (long long)at.size()), CLEARING_MOST_WORK);
     long long work = 0;
     std::vector<int> near;
     for (int round = 0; round < CLEARING_ROUNDS && work < budget; round++) {
