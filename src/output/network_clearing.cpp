@@ -1,8 +1,9 @@
 // The last resort of the network layout: circles that a line still passes
 // under, or that still overlap, after the force steps and the clearing
-// rounds, moved one at a time to a spot where fewer such faults remain.
-// Each move lowers the number of faults, so the pass ends. All lengths in
-// tenths of a pixel.
+// rounds, moved one at a time to a spot where fewer such faults remain;
+// where moves leave some, the component spreads out and the moves start
+// again. Each move lowers the number of faults, and a spread widens every
+// gap, so the pass ends. All lengths in tenths of a pixel.
 #include "output/network_layout.h"
 
 #include <algorithm>
@@ -16,9 +17,10 @@ const long long LINE_ROOM = 10;
 // circle's width further out, 6 spots more than the one within).
 const int MOVING_ROUNDS = 40;
 const int SPOT_RINGS = 8;
-// The work (circles and links looked at) the pass may spend, per circle and
-// link of the component: far more than the few faults of real networks
-// need, and a bound on a crowd that no move helps.
+// The work (circles and links looked at) the moves between two spreads may
+// spend, per circle and link of the component, and at most: enough for
+// the faults that a dense mesh of medians leaves, and a bound on a crowd
+// that no move helps.
 const long long WORK_PER_ITEM = 4000, MOST_WORK = 20000000;
 // Where moves leave faults, the circles spread out by this factor, at most
 // this many times, and the moves start again.
@@ -48,6 +50,7 @@ struct Faults {
     const std::vector<long long>* radius;
     std::vector<NetworkPoint>* at;
     std::vector<std::vector<int>> linksOf;  // link places at each circle
+    long long widest;                       // radius
     long long work;
 };
 
@@ -78,11 +81,9 @@ Nearby GatherNearby(Faults* f, int v, long long reach) {
     const std::vector<NetworkPoint>& at = *f->at;
     const std::vector<long long>& radius = *f->radius;
     const int m = (int)at.size();
-    long long widest = 0;
-    for (long long r : radius) widest = std::max(widest, r);
     const NetworkPoint home = at[v];
     Nearby near;
-    const long long circleReach = reach + radius[v] + widest + MIN_CIRCLE_GAP;
+    const long long circleReach = reach + radius[v] + f->widest + MIN_CIRCLE_GAP;
     for (int u = 0; u < m; u++)
         if (u != v && InBox(at[u], home, home, circleReach)) near.circles.push_back(u);
     for (int k : f->linksOf[v]) {
@@ -90,13 +91,11 @@ Nearby GatherNearby(Faults* f, int v, long long reach) {
         const int w = link.a == v ? link.b : link.a;
         // The segment from any spot to w lies in the box of home and w
         // grown by reach.
+        const NetworkPoint low = {std::min(home.x, at[w].x) - reach, std::min(home.y, at[w].y) - reach};
+        const NetworkPoint high = {std::max(home.x, at[w].x) + reach, std::max(home.y, at[w].y) + reach};
         std::vector<int> under;
-        for (int u = 0; u < m; u++) {
-            if (u == v || u == w) continue;
-            const NetworkPoint lo = {std::min(home.x, at[w].x) - reach, std::min(home.y, at[w].y) - reach};
-            const NetworkPoint hi = {std::max(home.x, at[w].x) + reach, std::max(home.y, at[w].y) + reach};
-            if (InBox(at[u], lo, hi, radius[u] + LINE_ROOM)) under.push_back(u);
-        }
+        for (int u = 0; u < m; u++)
+            if (u != v && u != w && InBox(at[u], low, high, radius[u] + LINE_ROOM)) under.push_back(u);
         near.underLink.push_back(under);
     }
     for (size_t k = 0; k < f->links->size(); k++) {
@@ -190,10 +189,6 @@ bool MoveToBetterSpot(Faults* f, int v) {
     return true;
 }
 
-}  // namespace
-
-namespace {
-
 // Rounds of moves within the budget: each circle of a fault (or an end of
 // its line) moves where it takes part in fewer faults. Returns how many
 // faults are left.
@@ -244,7 +239,8 @@ void SpreadOut(std::vector<NetworkPoint>* point, const std::vector<long long>& r
 
 bool MoveCirclesOffLines(const std::vector<Link>& links, const std::vector<long long>& radius,
                          std::vector<NetworkPoint>* point) {
-    Faults f = {&links, &radius, point, std::vector<std::vector<int>>(point->size()), 0};
+    Faults f = {&links, &radius, point, std::vector<std::vector<int>>(point->size()), 0, 0};
+    for (long long r : radius) f.widest = std::max(f.widest, r);
     for (size_t k = 0; k < links.size(); k++) {
         f.linksOf[(size_t)links[k].a].push_back((int)k);
         f.linksOf[(size_t)links[k].b].push_back((int)k);

@@ -98,7 +98,10 @@ long long VisibleLinkLength(int steps, long long stepLength);
 //    per circle, and a step's search for circles near lines stops at a
 //    fixed amount of work per circle, tree links first; every link is
 //    drawn all the same.
-// 3. SeparateCircles, so that no two circles overlap.
+// 3. SeparateCircles, so that no two circles overlap; then rounds that move
+//    circles out from under lines, and where they leave some, a last pass
+//    that moves such circles one at a time to where fewer lines pass under
+//    them, the component spreading out where that is not enough.
 // 4. A component taller than wide turns a quarter turn.
 const long long MIN_CIRCLE_GAP = 40;
 std::vector<NetworkPoint> LayOutNetwork(int count, const long long* radius, const NetworkLink* links, int linkCount,

@@ -40,11 +40,13 @@ void ForceSteps(const Component& component, const std::vector<long long>& radius
 bool ClearLinesOfCircles(const std::vector<Link>& links, const std::vector<long long>& radius,
                          std::vector<NetworkPoint>* point);
 
-// After ClearLinesOfCircles: each circle that a line still passes under,
-// or that still overlaps another, or else an end of that line, moves to
-// the spot on rings around it where it takes part in the fewest of those
-// faults, where that is fewer than before; round after round, within a
-// bound on the work. Returns whether no fault is left.
+// After ClearLinesOfCircles, where it leaves lines under circles: each
+// circle that a line still passes under, or that still overlaps another,
+// or else an end of that line, moves to the spot on rings around it where
+// it takes part in the fewest of those faults, where that is fewer than
+// before; round after round within a bound on the work, and where faults
+// remain the component spreads out and the moves start again, a bounded
+// number of times. Returns whether no fault is left.
 bool MoveCirclesOffLines(const std::vector<Link>& links, const std::vector<long long>& radius,
                          std::vector<NetworkPoint>* point);
 
