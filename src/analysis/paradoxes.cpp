@@ -1,64 +1,91 @@
 // Collapsing-paradox warnings: pairs of sequences that differ, but only by
 // missing data.
 #include "analysis/analysis.h"
+#include "base/decimal_text.h"
 #include "base/run_state.h"
+#include "base/work_sharing.h"
 
-#include <cstdlib>
-#include <cstring>
+#include <algorithm>
 #include <vector>
 
 namespace {
 
-// warnString starts at 5000 bytes and doubles whenever the next entry would
-// not fit, so every listed pair is printed, however many there are.
-void AppendEntry(char** warnString, size_t* capacity, size_t* length, const char* entry) {
-    size_t entryLength = strlen(entry);
-    if (*length + entryLength + 1 > *capacity) {
-        size_t grown = *capacity * 2;
-        char* larger = (char*)realloc(*warnString, grown);
-        if (larger == nullptr) AllocationFailed("warnString", (long long)grown);
-        *warnString = larger;
-        *capacity = grown;
+// The rows whose pairs one chunk of work lists, and the chunks each thread
+// lists before the text is written out: the list of an alignment of 10^5
+// rows may hold millions of pairs, and is never held whole.
+const int CHUNK_ROWS = 256;
+const int CHUNKS_AT_ONCE_PER_THREAD = 8;
+// The pairs whose entries are written into the text at a time.
+const int ENTRIES_AT_ONCE = 256;
+// The longest entry " [%d-%d]".
+const int LONGEST_ENTRY = 4 + 2 * LONGEST_DECIMAL;
+
+// Writes the entry " [%d-%d]" of first and second at `at`; returns its end.
+char* PutEntry(char* at, int first, int second) {
+    *at++ = ' ';
+    *at++ = '[';
+    at = PutDecimal(at, first);
+    *at++ = '-';
+    at = PutDecimal(at, second);
+    *at++ = ']';
+    return at;
+}
+
+// Appends to text the entries of the pairs of sequences that differ only by
+// missing data, (i, j) with first <= i < last and j > i, in order.
+void ListPairsOfRows(int first, int last, std::vector<char>* text, std::vector<int>* partners) {
+    const bool fromLists = PastTheLimits() != 0;
+    char entries[ENTRIES_AT_ONCE * LONGEST_ENTRY];
+    for (int i = first; i < last; i++) {
+        if (fromLists) {
+            // The pairs come from the lists of the pairs that are not 0.
+            LaterPartners(i, PAIR_ONLY_MISSING, partners);
+        } else {
+            partners->clear();
+            for (int j = i + 1; j < run.ntaxa; j++)
+                if (DiffersOnlyByMissingData(i, j)) partners->push_back(j);
+        }
+        for (size_t p = 0; p < partners->size(); p += ENTRIES_AT_ONCE) {
+            const size_t end = std::min(partners->size(), p + ENTRIES_AT_ONCE);
+            char* at = entries;
+            for (size_t q = p; q < end; q++) at = PutEntry(at, i + 1, (*partners)[q] + 1);
+            text->insert(text->end(), entries, at);
+        }
     }
-    memcpy(*warnString + *length, entry, entryLength + 1);
-    *length += entryLength;
 }
 
 }  // namespace
 
 void CheckParadoxes(FILE* stream) {
-    size_t capacity = 5000;
-    size_t length = 0;
-    char* warnString = AllocateCharVector((long long)capacity, "warnString");
-    char* entry = AllocateCharVector(100, "warnString");
-
     run.hasWarnings = 0;
-    std::vector<int> partners;
-    const bool fromLists = PastTheLimits() != 0;
-    for (int i = 0; i < run.ntaxa; i++) {
-        if (fromLists) {
-            // The pairs come from the lists of the pairs that are not 0.
-            LaterPartners(i, PAIR_ONLY_MISSING, &partners);
-            for (int j : partners) {
-                snprintf(entry, 100, " [%d-%d]", i + 1, j + 1);
-                AppendEntry(&warnString, &capacity, &length, entry);
+    const int threads = run.settings.threads > 1 ? run.settings.threads : 1;
+    const int chunks = (run.ntaxa + CHUNK_ROWS - 1) / CHUNK_ROWS;
+    const int atOnce = threads * CHUNKS_AT_ONCE_PER_THREAD;
+    std::vector<std::vector<char>> texts((size_t)std::min(atOnce, chunks));
+    std::vector<std::vector<int>> partners((size_t)threads);
+    for (int start = 0; start < chunks; start += atOnce) {
+        const int count = std::min(atOnce, chunks - start);
+        ShareChunks(count, threads, [&](int c, int thread) {
+            const int first = (start + c) * CHUNK_ROWS;
+            texts[(size_t)c].clear();
+            ListPairsOfRows(first, std::min(first + CHUNK_ROWS, run.ntaxa), &texts[(size_t)c], &partners[(size_t)thread]);
+        });
+        for (int c = 0; c < count; c++) {
+            const std::vector<char>& text = texts[(size_t)c];
+            if (text.empty()) continue;
+            // "...missing data: %s. See the readme file.\n\n", with the
+            // entries written as they are listed.
+            if (run.hasWarnings == 0) {
+                fprintf(stream, "\nThere may be collapsing paradoxes, because some sequence ");
+                fprintf(stream, "pairs differ only by missing data: ");
                 run.hasWarnings = 1;
             }
-            continue;
-        }
-        for (int j = i + 1; j < run.ntaxa; j++) {
-            if (DiffersOnlyByMissingData(i, j)) {
-                snprintf(entry, 100, " [%d-%d]", i + 1, j + 1);
-                AppendEntry(&warnString, &capacity, &length, entry);
-                run.hasWarnings = 1;
-            }
+            fwrite(text.data(), 1, text.size(), stream);
         }
     }
 
-    if (run.hasWarnings == 1) {
-        fprintf(stream, "\nThere may be collapsing paradoxes, because some sequence ");
-        fprintf(stream, "pairs differ only by missing data: %s. See the readme file.\n\n", warnString);
-    } else {
+    if (run.hasWarnings == 1)
+        fprintf(stream, ". See the readme file.\n\n");
+    else
         fprintf(stream, "\nThere are no warnings");
-    }
 }

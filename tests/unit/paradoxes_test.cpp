@@ -4,6 +4,8 @@
 #include "run/run.h"
 #include "unit_fixtures.h"
 
+#include <random>
+
 namespace {
 
 const std::string NO_WARNINGS = "\nThere are no warnings";
@@ -60,7 +62,45 @@ TEST(CheckParadoxes, ALongListIsPrintedWhole) {
     std::string entries;
     for (int i = 1; i < 1000; i++) entries += " [" + std::to_string(i) + "-1000]";
     ASSERT_GT(entries.size(), 5000u);
-    EXPECT_EQ(CaptureOutput([](FILE* stream) { CheckParadoxes(stream); }), Warning(entries));
+    for (int threads : {1, 3}) {
+        run.settings.threads = threads;
+        EXPECT_EQ(CaptureOutput([](FILE* stream) { CheckParadoxes(stream); }), Warning(entries)) << threads;
+    }
+}
+
+TEST(CheckParadoxes, PastTheLimitsEveryPairInOrderWhateverTheThreads) {
+    // 2600 rows, more than the rows listed at once by one thread: 40 base
+    // rows, every 23rd row with one site missing. A pair differs only by
+    // missing data when the rows differ, and only where one holds '?'.
+    std::mt19937 random(7);
+    std::vector<std::string> bases(40);
+    for (std::string& base : bases)
+        for (int s = 0; s < 8; s++) base += "ACGT"[random() % 4];
+    std::vector<std::string> rows;
+    for (int t = 0; t < 2600; t++) {
+        std::string row = bases[random() % bases.size()];
+        if (t % 23 == 0) row[random() % row.size()] = '?';
+        rows.push_back(row);
+    }
+    std::string entries;
+    for (size_t i = 0; i < rows.size(); i++)
+        for (size_t j = i + 1; j < rows.size(); j++) {
+            bool differ = false, onlyMissing = true;
+            for (size_t s = 0; s < rows[i].size(); s++)
+                if (rows[i][s] != rows[j][s]) {
+                    differ = true;
+                    onlyMissing = onlyMissing && (rows[i][s] == '?' || rows[j][s] == '?');
+                }
+            if (differ && onlyMissing) entries += " [" + std::to_string(i + 1) + "-" + std::to_string(j + 1) + "]";
+        }
+    ASSERT_GT(entries.size(), 10000u);
+    LoadRun(rows, 1, 1, 0);
+    ASSERT_TRUE(PastTheLimits());
+    for (int threads : {1, 2, 4}) {
+        run.settings.threads = threads;
+        EXPECT_EQ(CaptureOutput([](FILE* stream) { CheckParadoxes(stream); }), Warning(entries)) << threads;
+        EXPECT_EQ(run.hasWarnings, 1);
+    }
 }
 
 }  // namespace
