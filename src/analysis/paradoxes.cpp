@@ -6,6 +6,7 @@
 #include "base/work_sharing.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -17,25 +18,39 @@ const int CHUNK_ROWS = 256;
 const int CHUNKS_AT_ONCE_PER_THREAD = 8;
 // The pairs whose entries are written into the text at a time.
 const int ENTRIES_AT_ONCE = 256;
-// The longest entry " [%d-%d]".
-const int LONGEST_ENTRY = 4 + 2 * LONGEST_DECIMAL;
+// Each entry " [%d-%d]" is its sequence's beginning " [%d-" and its
+// partner's ending "%d]", both copied whole from slots of SLOT bytes (the
+// last byte of a slot holds the length of its text), so that each number
+// is written once, not once per pair: a list may hold tens of millions of
+// pairs.
+const int SLOT = 16;
+static_assert(3 + LONGEST_DECIMAL < SLOT && LONGEST_DECIMAL + 1 < SLOT, "a beginning or an ending fills its slot");
 
-// Writes the entry " [%d-%d]" of first and second at `at`; returns its end.
-char* PutEntry(char* at, int first, int second) {
-    *at++ = ' ';
-    *at++ = '[';
-    at = PutDecimal(at, first);
-    *at++ = '-';
-    at = PutDecimal(at, second);
-    *at++ = ']';
-    return at;
+// Writes " [%d-" (beginning) or "%d]" of number into slot.
+void FillSlot(char* slot, int number, bool beginning) {
+    char* at = slot;
+    if (beginning) {
+        *at++ = ' ';
+        *at++ = '[';
+    }
+    at = PutDecimal(at, number);
+    *at++ = beginning ? '-' : ']';
+    slot[SLOT - 1] = (char)(at - slot);
+}
+
+// The endings "%d]" of the sequence numbers 1 .. ntaxa, slot t - 1 for t.
+std::vector<char> Endings() {
+    std::vector<char> slots((size_t)run.ntaxa * SLOT);
+    for (int t = 0; t < run.ntaxa; t++) FillSlot(&slots[(size_t)t * SLOT], t + 1, false);
+    return slots;
 }
 
 // Appends to text the entries of the pairs of sequences that differ only by
 // missing data, (i, j) with first <= i < last and j > i, in order.
-void ListPairsOfRows(int first, int last, std::vector<char>* text, std::vector<int>* partners) {
+void ListPairsOfRows(int first, int last, const char* endings, std::vector<char>* text, std::vector<int>* partners) {
     const bool fromLists = PastTheLimits() != 0;
-    char entries[ENTRIES_AT_ONCE * LONGEST_ENTRY];
+    // The slack lets every copy move a whole slot.
+    char entries[ENTRIES_AT_ONCE * 2 * SLOT];
     for (int i = first; i < last; i++) {
         if (fromLists) {
             // The pairs come from the lists of the pairs that are not 0.
@@ -45,10 +60,19 @@ void ListPairsOfRows(int first, int last, std::vector<char>* text, std::vector<i
             for (int j = i + 1; j < run.ntaxa; j++)
                 if (DiffersOnlyByMissingData(i, j)) partners->push_back(j);
         }
+        char beginning[SLOT];
+        FillSlot(beginning, i + 1, true);
+        const size_t beginningLength = (size_t)beginning[SLOT - 1];
         for (size_t p = 0; p < partners->size(); p += ENTRIES_AT_ONCE) {
             const size_t end = std::min(partners->size(), p + ENTRIES_AT_ONCE);
             char* at = entries;
-            for (size_t q = p; q < end; q++) at = PutEntry(at, i + 1, (*partners)[q] + 1);
+            for (size_t q = p; q < end; q++) {
+                const char* ending = endings + (size_t)(*partners)[q] * SLOT;
+                memcpy(at, beginning, SLOT);
+                at += beginningLength;
+                memcpy(at, ending, SLOT);
+                at += ending[SLOT - 1];
+            }
             text->insert(text->end(), entries, at);
         }
     }
@@ -63,12 +87,14 @@ void CheckParadoxes(FILE* stream) {
     const int atOnce = threads * CHUNKS_AT_ONCE_PER_THREAD;
     std::vector<std::vector<char>> texts((size_t)std::min(atOnce, chunks));
     std::vector<std::vector<int>> partners((size_t)threads);
+    const std::vector<char> endings = Endings();
     for (int start = 0; start < chunks; start += atOnce) {
         const int count = std::min(atOnce, chunks - start);
         ShareChunks(count, threads, [&](int c, int thread) {
             const int first = (start + c) * CHUNK_ROWS;
             texts[(size_t)c].clear();
-            ListPairsOfRows(first, std::min(first + CHUNK_ROWS, run.ntaxa), &texts[(size_t)c], &partners[(size_t)thread]);
+            ListPairsOfRows(first, std::min(first + CHUNK_ROWS, run.ntaxa), endings.data(), &texts[(size_t)c],
+                            &partners[(size_t)thread]);
         });
         for (int c = 0; c < count; c++) {
             const std::vector<char>& text = texts[(size_t)c];
