@@ -25,43 +25,6 @@ struct SequenceRecord;
 struct TextStream;
 struct DiversityFigures;
 
-// Defaults are set by the driver; only ReadArguments changes them.
-// Flags hold 0 or 1.
-struct RunSettings {
-    int gapsAsFifthState;  // 1; -g sets 0 (gaps count as missing data)
-    int countMissing;      // 1; -m sets 0
-    int printAllSites;     // 1; -v sets 0
-    int printAlignment;    // 0; -p sets 1
-    int exportNexus;       // 0; -n sets 1 (and exportFasta 0)
-    int connectionLimit;   // 0; -l# sets any 32-bit value
-    int exportFasta;       // 0; -f sets 1 (and exportNexus 0): of -f and -n the later decides
-    int writeTable;        // 0; -t sets 1
-    const char* outputPath;  // null; -o<path>: the haplotype file's path instead of the input path + ".haps"
-    int drawNetwork;         // 0; -w sets 1, and so does --network=
-    int networkMethod;       // NETWORK_MINIMUM_SPANNING; --network=msn|mjn|tcs
-    int epsilon;             // 0; --epsilon=N: the median-joining network's tolerance
-    int parsimonyLimit;      // -1 (from the sites used); --tcs-limit=K
-    int writeGraphml;        // 0; --graphml sets 1
-
-    // The groups of the sequences, from one source (GROUPS_*); every group
-    // option given counts in groupSourcesGiven, and more than one ends the
-    // run when the groups are read.
-    int groupSource;          // GROUPS_NONE; the last group option given
-    int groupSourcesGiven;    // 0
-    const char* groupsPath;   // null; --groups=FILE
-    char groupNameSeparator;  // --groups-from-name=C[,K]: C
-    int groupNameField;       // --groups-from-name: K, counted from 1
-    int writeArlequin;        // 0; --arlequin sets 1
-    int writeStatistics;      // 0; --stats and --stats=pairwise set 1
-    int pairwiseDeletion;     // 0; --stats=pairwise sets 1
-    int writePage;            // 0; --html sets 1 (and drawNetwork 1)
-    const char* layoutPath;   // null; --layout=FILE (and drawNetwork 1)
-
-    int noLimits;  // 0; --no-limits sets 1: MAX_TAXA and MAX_SITES are not checked (LiftLimitsIfAsked
-                   // sets it before the reading, as the limits are checked while reading)
-    int threads;   // 1; --threads=N: the threads that decide the pairs of an alignment past the limits
-};
-
 // The methods of the network (--network=).
 const int NETWORK_MINIMUM_SPANNING = 0, NETWORK_MEDIAN_JOINING = 1, NETWORK_PARSIMONY = 2;
 
@@ -69,6 +32,43 @@ const int GROUPS_NONE = 0;
 const int GROUPS_FROM_FILE = 1;    // --groups=FILE
 const int GROUPS_FROM_NAMES = 2;   // --groups-from-name=C[,K]
 const int GROUPS_FROM_TRAITS = 3;  // --groups-from-traits
+
+// The settings of a run, each with its default (SetDefaultSettings sets
+// them all); only ReadArguments changes them. Flags hold 0 or 1.
+struct RunSettings {
+    int gapsAsFifthState = 1;                      // -g sets 0 (gaps count as missing data)
+    int countMissing = 1;                          // -m sets 0
+    int printAllSites = 1;                         // -v sets 0
+    int printAlignment = 0;                        // -p sets 1
+    int exportNexus = 0;                           // -n sets 1 (and exportFasta 0)
+    int connectionLimit = 0;                       // -l# sets any 32-bit value
+    int exportFasta = 0;                           // -f sets 1 (and exportNexus 0): of -f and -n the later decides
+    int writeTable = 0;                            // -t sets 1
+    const char* outputPath = nullptr;              // -o<path>: the haplotype file's path instead of the input path + ".haps"
+    int drawNetwork = 0;                           // -w sets 1, and so does --network=
+    int networkMethod = NETWORK_MINIMUM_SPANNING;  // --network=msn|mjn|tcs
+    int epsilon = 0;                               // --epsilon=N: the median-joining network's tolerance
+    int parsimonyLimit = -1;                       // -1: from the sites used; --tcs-limit=K
+    int writeGraphml = 0;                          // --graphml sets 1
+
+    // The groups of the sequences, from one source (GROUPS_*); every group
+    // option given counts in groupSourcesGiven, and more than one ends the
+    // run when the groups are read.
+    int groupSource = GROUPS_NONE;     // the last group option given
+    int groupSourcesGiven = 0;
+    const char* groupsPath = nullptr;  // --groups=FILE
+    char groupNameSeparator = '\0';    // --groups-from-name=C[,K]: C
+    int groupNameField = 1;            // --groups-from-name: K, counted from 1
+    int writeArlequin = 0;             // --arlequin sets 1
+    int writeStatistics = 0;           // --stats and --stats=pairwise set 1
+    int pairwiseDeletion = 0;          // --stats=pairwise sets 1
+    int writePage = 0;                 // --html sets 1 (and drawNetwork 1)
+    const char* layoutPath = nullptr;  // --layout=FILE (and drawNetwork 1)
+
+    int noLimits = 0;  // --no-limits sets 1: MAX_TAXA and MAX_SITES are not checked (LiftLimitsIfAsked
+                       // sets it before the reading, as the limits are checked while reading)
+    int threads = 1;   // --threads=N: the threads that decide the pairs of an alignment past the limits
+};
 
 // A vertex that a layout file places: haplotype N (kind 'h') or the
 // unsampled vertex mN or iN (kind 'm' or 'i'), at (x, y) on the picture's
@@ -81,7 +81,7 @@ struct LayoutPin {
 };
 
 struct RunState {
-    RunSettings settings;  // driver (defaults), ReadArguments
+    RunSettings settings;  // SetDefaultSettings, ReadArguments
 
     FILE* errorStream;          // driver: standard error
     FILE* reportStream;         // driver: standard output

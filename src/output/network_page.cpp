@@ -114,7 +114,7 @@ void WriteNetworkPage(FILE* file, const char* svg, size_t svgSize) {
           "<span id=\"hint\">wheel: zoom; drag: move or pan; shift-drag: select</span>\n"
           "</div>\n<div id=\"stage\">\n",
           file);
-    fwrite(svg + skip, 1, svgSize - skip, file);
+    WriteBytesStraight(file, svg + skip, svgSize - skip);
     fputs("</div>\n<aside id=\"panel\" hidden></aside>\n<div id=\"tip\" hidden></div>\n"
           "<script type=\"application/json\" id=\"network-data\">",
           file);

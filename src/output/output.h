@@ -241,11 +241,13 @@ struct OutputFile {
 void OpenOutputFiles(OutputFile* files, int count);
 
 // The most that one write call of the program hands to the system. The
-// kernel takes the pages for a call in blocks up to the call's size; where
-// the page cache has to grow, large blocks can be slow to find (a run that
-// wrote a 40 MB haplotype file in calls of 17 MB took up to four times as
-// long as in calls of this size), and where pages are recycled, calls of
-// this size cost no more.
+// kernel takes the pages for a call in blocks up to the call's size (2 MiB
+// at most). Where the page cache has to grow, blocks that large come from
+// memory that has lain free, which a virtual machine may have handed back
+// to its host and pays for when it is touched again (a run that wrote a
+// 40 MB haplotype file in calls of 17 MB took up to four times as long as
+// in calls of this size); where pages are recycled, calls of this size
+// cost no more.
 const size_t MOST_WRITTEN_AT_ONCE = 256 * 1024;
 
 // Writes the pieces in order straight to the stream's file, in calls of at
@@ -253,6 +255,10 @@ const size_t MOST_WRITTEN_AT_ONCE = 256 * 1024;
 // counts as a write error of the stream for CommitOutputFiles.
 struct iovec;
 void WriteStraight(FILE* stream, const struct iovec* pieces, int count);
+
+// The same for one block of bytes (a picture drawn into memory): a single
+// fwrite of it would go out in one call of its whole size.
+void WriteBytesStraight(FILE* stream, const char* bytes, size_t size);
 
 // Closes every file, then puts them in place: all of them, or none. When a
 // write or a close failed, no file is touched and the run ends with the

@@ -357,6 +357,11 @@ void WriteStraight(FILE* stream, const struct iovec* pieces, int count) {
     }
 }
 
+void WriteBytesStraight(FILE* stream, const char* bytes, size_t size) {
+    const struct iovec piece = {(void*)bytes, size};
+    WriteStraight(stream, &piece, 1);
+}
+
 void CommitOutputFiles(OutputFile* files, int count) {
     int firstFailed = -1;
     for (int i = 0; i < count; i++) {

@@ -11,19 +11,59 @@
 
 namespace {
 
-// The page holds the very picture the SVG file gets: drawn once into
-// memory, then written to both.
-void WriteNetworkAndPage(FILE* network, FILE* page, const RunNetwork& haplotypeNetwork) {
-    char* svg = nullptr;
-    size_t size = 0;
-    FILE* memory = open_memstream(&svg, &size);
-    if (memory == nullptr) AllocationFailed("networkPage", 0);
-    WriteHaplotypeNetwork(memory, haplotypeNetwork);
-    if (ferror(memory) || fclose(memory) != 0) AllocationFailed("networkPage", (long long)size);
-    fwrite(svg, 1, size, network);
-    WriteNetworkPage(page, svg, size);
-    free(svg);
+// What the writers of the set share: the network, built before any file is
+// opened, once for every file that shows it; and with the page, the
+// picture drawn once into memory, which both the SVG file and the page
+// hold.
+struct SetContent {
+    const RunNetwork* network;
+    char* picture;
+    size_t pictureSize;
+};
+
+void WriteHaplotypes(FILE* file, const SetContent&) { HaplotypeFileFormat()->write(file); }
+void WriteTable(FILE* file, const SetContent&) { WriteMembershipTable(file); }
+void WriteGroups(FILE* file, const SetContent&) { WriteGroupsTable(file); }
+void WriteArlequin(FILE* file, const SetContent&) { WriteArlequinProject(file); }
+void WriteStatistics(FILE* file, const SetContent&) { WriteRunStatistics(file); }
+void WriteGraphml(FILE* file, const SetContent& content) { WriteNetworkGraphml(file, *content.network); }
+void WritePage(FILE* file, const SetContent& content) { WriteNetworkPage(file, content.picture, content.pictureSize); }
+
+void WritePicture(FILE* file, const SetContent& content) {
+    if (content.picture != nullptr)
+        WriteBytesStraight(file, content.picture, content.pictureSize);
+    else
+        WriteHaplotypeNetwork(file, *content.network);
 }
+
+void DrawPictureIntoMemory(SetContent* content) {
+    FILE* memory = open_memstream(&content->picture, &content->pictureSize);
+    if (memory == nullptr) AllocationFailed("networkPage", 0);
+    WriteHaplotypeNetwork(memory, *content->network);
+    if (ferror(memory) || fclose(memory) != 0) AllocationFailed("networkPage", (long long)content->pictureSize);
+}
+
+// The files of the set, in the order they are opened, written and put in
+// place. A file whose name the run state does not hold (FormHaplotypeFileName
+// names only the files the settings ask for) is not written.
+struct SetFile {
+    char* RunState::*path;
+    const char* createMessage;
+    const char* writeMessage;
+    void (*write)(FILE* file, const SetContent& content);
+};
+
+const SetFile SET_FILES[] = {
+    {&RunState::haplotypeFile, "cannot create haplotype file", "cannot write haplotype file", WriteHaplotypes},
+    {&RunState::tableFile, "cannot create table file", "cannot write table file", WriteTable},
+    {&RunState::networkFile, "cannot create network file", "cannot write network file", WritePicture},
+    {&RunState::groupsFile, "cannot create groups file", "cannot write groups file", WriteGroups},
+    {&RunState::arlequinFile, "cannot create Arlequin file", "cannot write Arlequin file", WriteArlequin},
+    {&RunState::statisticsFile, "cannot create statistics file", "cannot write statistics file", WriteStatistics},
+    {&RunState::graphmlFile, "cannot create GraphML file", "cannot write GraphML file", WriteGraphml},
+    {&RunState::pageFile, "cannot create network page", "cannot write network page", WritePage},
+};
+static_assert(sizeof SET_FILES / sizeof SET_FILES[0] <= MAX_OUTPUT_FILES, "every file of the set fits in RunOutputs");
 
 }  // namespace
 
@@ -47,52 +87,21 @@ void RefuseOutputsTooLarge() {
 }
 
 void WriteOutputFiles(RunOutputs* outputs) {
-    OutputFile* files = outputs->files;
+    const SetFile* written[MAX_OUTPUT_FILES];
     int count = 0;
-    files[count++] = {run.haplotypeFile, "cannot create haplotype file", "cannot write haplotype file", nullptr,
-                      nullptr, nullptr};
-    const int table = count;
-    if (run.settings.writeTable)
-        files[count++] = {run.tableFile, "cannot create table file", "cannot write table file", nullptr, nullptr, nullptr};
-    const int network = count;
-    if (run.settings.drawNetwork)
-        files[count++] = {run.networkFile, "cannot create network file", "cannot write network file", nullptr, nullptr,
-                          nullptr};
-    const int groups = count;
-    if (run.groupsFile != nullptr)
-        files[count++] = {run.groupsFile, "cannot create groups file", "cannot write groups file", nullptr, nullptr,
-                          nullptr};
-    const int arlequin = count;
-    if (run.arlequinFile != nullptr)
-        files[count++] = {run.arlequinFile, "cannot create Arlequin file", "cannot write Arlequin file", nullptr,
-                          nullptr, nullptr};
-    const int statistics = count;
-    if (run.settings.writeStatistics)
-        files[count++] = {run.statisticsFile, "cannot create statistics file", "cannot write statistics file", nullptr,
-                          nullptr, nullptr};
-    const int graphml = count;
-    if (run.settings.writeGraphml)
-        files[count++] = {run.graphmlFile, "cannot create GraphML file", "cannot write GraphML file", nullptr, nullptr,
-                          nullptr};
-    const int page = count;
-    if (run.pageFile != nullptr)
-        files[count++] = {run.pageFile, "cannot create network page", "cannot write network page", nullptr, nullptr,
-                          nullptr};
+    for (const SetFile& file : SET_FILES) {
+        if (run.*file.path == nullptr) continue;
+        written[count] = &file;
+        outputs->files[count++] = {run.*file.path, file.createMessage, file.writeMessage, nullptr, nullptr, nullptr};
+    }
     outputs->count = count;
     // The network is built before any file is opened, once for every file that shows it.
-    const RunNetwork& haplotypeNetwork = outputs->network;
     if ((run.settings.drawNetwork || run.settings.writeGraphml) && !outputs->networkBuilt)
         BuildRunNetwork(&outputs->network);
-    OpenOutputFiles(files, count);
+    SetContent content = {&outputs->network, nullptr, 0};
+    OpenOutputFiles(outputs->files, count);
 
-    HaplotypeFileFormat()->write(files[0].stream);
-    if (run.settings.writeTable) WriteMembershipTable(files[table].stream);
-    if (run.pageFile != nullptr)
-        WriteNetworkAndPage(files[network].stream, files[page].stream, haplotypeNetwork);
-    else if (run.settings.drawNetwork)
-        WriteHaplotypeNetwork(files[network].stream, haplotypeNetwork);
-    if (run.groupsFile != nullptr) WriteGroupsTable(files[groups].stream);
-    if (run.arlequinFile != nullptr) WriteArlequinProject(files[arlequin].stream);
-    if (run.settings.writeStatistics) WriteRunStatistics(files[statistics].stream);
-    if (run.settings.writeGraphml) WriteNetworkGraphml(files[graphml].stream, haplotypeNetwork);
+    if (run.pageFile != nullptr) DrawPictureIntoMemory(&content);
+    for (int i = 0; i < count; i++) written[i]->write(outputs->files[i].stream, content);
+    free(content.picture);
 }

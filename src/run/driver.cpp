@@ -45,32 +45,7 @@ void PrintProcessingTime(float seconds) {
 }  // namespace
 
 void SetDefaultSettings() {
-    run.settings.connectionLimit = 0;
-    run.settings.printAlignment = 0;
-    run.settings.printAllSites = 1;
-    run.settings.gapsAsFifthState = 1;
-    run.settings.countMissing = 1;
-    run.settings.exportNexus = 0;
-    run.settings.exportFasta = 0;
-    run.settings.writeTable = 0;
-    run.settings.outputPath = nullptr;
-    run.settings.drawNetwork = 0;
-    run.settings.groupSource = GROUPS_NONE;
-    run.settings.groupSourcesGiven = 0;
-    run.settings.groupsPath = nullptr;
-    run.settings.groupNameSeparator = '\0';
-    run.settings.groupNameField = 1;
-    run.settings.writeArlequin = 0;
-    run.settings.writeStatistics = 0;
-    run.settings.pairwiseDeletion = 0;
-    run.settings.networkMethod = NETWORK_MINIMUM_SPANNING;
-    run.settings.epsilon = 0;
-    run.settings.parsimonyLimit = -1;
-    run.settings.writeGraphml = 0;
-    run.settings.writePage = 0;
-    run.settings.layoutPath = nullptr;
-    run.settings.noLimits = 0;
-    run.settings.threads = 1;
+    run.settings = RunSettings();
     run.hasWarnings = 0;
 }
 

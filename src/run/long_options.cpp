@@ -52,12 +52,6 @@ int ApplyGroupsFromTraits(const char*, RunSettings* settings, FILE* err) {
     return 1;
 }
 
-int ApplyArlequin(const char*, RunSettings* settings, FILE* err) {
-    settings->writeArlequin = 1;
-    fputs("\nAn Arlequin project will be written\n", err);
-    return 1;
-}
-
 // --stats, or --stats=pairwise.
 int ApplyStatistics(const char* value, RunSettings* settings, FILE* err) {
     if (value != nullptr && strcmp(value, "pairwise") != 0) return 0;
@@ -108,33 +102,11 @@ int ApplyParsimonyLimit(const char* value, RunSettings* settings, FILE* err) {
     return 1;
 }
 
-int ApplyGraphml(const char*, RunSettings* settings, FILE* err) {
-    settings->writeGraphml = 1;
-    fputs("\nThe network will be written as GraphML\n", err);
-    return 1;
-}
-
-// The page holds the picture, so it draws the network as -w does.
-int ApplyHtml(const char*, RunSettings* settings, FILE* err) {
-    settings->writePage = 1;
-    settings->drawNetwork = 1;
-    fputs("\nThe network page will be written\n", err);
-    return 1;
-}
-
 // The positions are those of the picture, which the run then draws.
 int ApplyLayout(const char* value, RunSettings* settings, FILE* err) {
     settings->layoutPath = value;
     settings->drawNetwork = 1;
     fprintf(err, "\nThe network layout will be read from %s\n", value);
-    return 1;
-}
-
-// The limits were already lifted before the reading (LiftLimitsIfAsked);
-// the notice comes here, in the order of the command line.
-int ApplyNoLimits(const char*, RunSettings* settings, FILE* err) {
-    settings->noLimits = 1;
-    fputs("\nThe limits on sequences and sites are lifted\n", err);
     return 1;
 }
 
@@ -153,24 +125,34 @@ struct LongOption {
     const char* name;
     int value;  // VALUE_*
     // Takes the option, with its value (null when none was given), and
-    // prints its notice; returns 0 when the value does not parse.
+    // prints its notice; returns 0 when the value does not parse. Null for
+    // a flag, which takes no value: it sets flag (and alsoFlag, when there
+    // is one) to 1 and prints notice.
     int (*apply)(const char* value, RunSettings* settings, FILE* err);
+    int RunSettings::*flag;
+    int RunSettings::*alsoFlag;
+    const char* notice;
 };
 
 const LongOption LONG_OPTIONS[] = {
-    {"groups", VALUE_REQUIRED, ApplyGroupsFile},
-    {"groups-from-name", VALUE_REQUIRED, ApplyGroupsFromName},
-    {"groups-from-traits", VALUE_NONE, ApplyGroupsFromTraits},
-    {"arlequin", VALUE_NONE, ApplyArlequin},
-    {"stats", VALUE_OPTIONAL, ApplyStatistics},
-    {"network", VALUE_REQUIRED, ApplyNetwork},
-    {"epsilon", VALUE_REQUIRED, ApplyEpsilon},
-    {"tcs-limit", VALUE_REQUIRED, ApplyParsimonyLimit},
-    {"graphml", VALUE_NONE, ApplyGraphml},
-    {"html", VALUE_NONE, ApplyHtml},
-    {"layout", VALUE_REQUIRED, ApplyLayout},
-    {"no-limits", VALUE_NONE, ApplyNoLimits},
-    {"threads", VALUE_REQUIRED, ApplyThreads},
+    {"groups", VALUE_REQUIRED, ApplyGroupsFile, nullptr, nullptr, nullptr},
+    {"groups-from-name", VALUE_REQUIRED, ApplyGroupsFromName, nullptr, nullptr, nullptr},
+    {"groups-from-traits", VALUE_NONE, ApplyGroupsFromTraits, nullptr, nullptr, nullptr},
+    {"arlequin", VALUE_NONE, nullptr, &RunSettings::writeArlequin, nullptr, "\nAn Arlequin project will be written\n"},
+    {"stats", VALUE_OPTIONAL, ApplyStatistics, nullptr, nullptr, nullptr},
+    {"network", VALUE_REQUIRED, ApplyNetwork, nullptr, nullptr, nullptr},
+    {"epsilon", VALUE_REQUIRED, ApplyEpsilon, nullptr, nullptr, nullptr},
+    {"tcs-limit", VALUE_REQUIRED, ApplyParsimonyLimit, nullptr, nullptr, nullptr},
+    {"graphml", VALUE_NONE, nullptr, &RunSettings::writeGraphml, nullptr, "\nThe network will be written as GraphML\n"},
+    // The page holds the picture, so it draws the network as -w does.
+    {"html", VALUE_NONE, nullptr, &RunSettings::writePage, &RunSettings::drawNetwork,
+     "\nThe network page will be written\n"},
+    {"layout", VALUE_REQUIRED, ApplyLayout, nullptr, nullptr, nullptr},
+    // The limits were already lifted before the reading (LiftLimitsIfAsked);
+    // the notice comes here, in the order of the command line.
+    {"no-limits", VALUE_NONE, nullptr, &RunSettings::noLimits, nullptr,
+     "\nThe limits on sequences and sites are lifted\n"},
+    {"threads", VALUE_REQUIRED, ApplyThreads, nullptr, nullptr, nullptr},
 };
 
 // The name of --no-limits, which LiftLimitsIfAsked looks for.
@@ -201,7 +183,13 @@ int ApplyLongOption(const char* argument, RunSettings* settings, FILE* err) {
         // An empty value is missing, except where none is taken at all.
         if (option.value == VALUE_NONE && value != nullptr) RefuseBadValue(err, option.name, value);
         if (value != nullptr ? *value == '\0' : option.value == VALUE_REQUIRED) RefuseMissingValue(err, option.name);
-        if (!option.apply(value, settings, err)) RefuseBadValue(err, option.name, value);
+        if (option.apply == nullptr) {
+            settings->*option.flag = 1;
+            if (option.alsoFlag != nullptr) settings->*option.alsoFlag = 1;
+            fputs(option.notice, err);
+        } else if (!option.apply(value, settings, err)) {
+            RefuseBadValue(err, option.name, value);
+        }
         return 1;
     }
     return 0;

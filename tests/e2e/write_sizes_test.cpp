@@ -1,9 +1,9 @@
 // The sizes of the program's write calls, seen by strace: every output (the
-// haplotype file in each format, the network picture, standard output and
-// standard error, and the copy into a file written in place) goes out in
-// calls of at most 256 KiB, and each writev call into the haplotype file but
-// its last ends where the file reaches a multiple of 256 KiB. The run's
-// report and files are the same as without the tracing.
+// haplotype file in each format, the network picture, the network page,
+// standard output and standard error, and the copy into a file written in
+// place) goes out in calls of at most 256 KiB, and each writev call into
+// the haplotype file but its last ends where the file reaches a multiple of
+// 256 KiB. The run's report and files are the same as without the tracing.
 #include "generated_alignments.h"
 #include "output_masks.h"
 #include "program_run.h"
@@ -61,6 +61,12 @@ TEST(write_sizes, every_output_goes_out_in_calls_of_at_most_256_KiB) {
         {"with the picture", RandomAlignment(300, 20000, "ACGT", 21), {"-w"}, {"in.phy.haps", "in.phy.haps.svg"}},
         {"the rows echoed on standard error", RandomAlignment(300, 20000, "ACGT", 21), {"-p"}, {"in.phy.haps"}},
         {"written in place", RandomAlignment(300, 20000, "ACGT", 21), {}, {"in.phy.haps"}, true},
+        // The page and the picture it holds, each more than 256 KiB, drawn
+        // once into memory.
+        {"with the network page",
+         RandomAlignment(700, 2000, "ACGT", 21),
+         {"--html"},
+         {"in.phy.haps", "in.phy.haps.svg", "in.phy.haps.html"}},
     };
     for (const SizeCase& c : cases) {
         SCOPED_TRACE(c.label);
