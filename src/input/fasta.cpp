@@ -167,7 +167,8 @@ long long NextLineLength(TextStream* in) {
     const unsigned char* bytes;
     size_t available = TextAvailable(in, &bytes);
     // A longer line is no row within the limits: it is not looked at whole.
-    const size_t LONGEST = (size_t)MAX_SITES + 2;
+    // With --no-limits any line may be a row.
+    const size_t LONGEST = run.settings.noLimits ? (size_t)INT_MAX + 2 : (size_t)MAX_SITES + 2;
     if (available > LONGEST) available = LONGEST;
     const void* end = memchr(bytes, '\n', available);
     size_t length = end != nullptr ? (size_t)((const unsigned char*)end - bytes) : available;

@@ -7,6 +7,7 @@
 #include "analysis/distance_kernel.h"
 #include "input/input.h"
 #include "input/readings.h"
+#include "base/run_state.h"
 #include "base/text_stream.h"
 #include "unit_fixtures.h"
 
@@ -85,6 +86,24 @@ TEST(RowHashes, EqualRowsHashAlikeHoweverWrittenAndRead) {
     std::map<uint64_t, int> rowsOfHash;
     for (const auto& [row, hash] : hashOf) rowsOfHash[hash]++;
     EXPECT_EQ(rowsOfHash.size(), hashOf.size());
+}
+
+// With --no-limits a one-line FASTA file of rows longer than the limit is
+// read on the guess too: its rows are used where they lie.
+TEST(RowHashes, RowsPastTheSiteLimitAreUsedInPlace) {
+    const std::vector<std::string> rows = {std::string(60001, 'A'), std::string(60000, 'A') + "N",
+                                           std::string(60001, 'A')};
+    ResetRun();
+    run.settings.noLimits = 1;
+    TextStream stream;
+    AttachBytes(&stream, OneLineFasta(rows));
+    SequenceRecord* alignment = ReadAlignment(&stream);
+    ASSERT_EQ(alignment->nsites, 60001);
+    for (int t = 0; t < 3; t++) EXPECT_TRUE(IsInsideInput(alignment[t].site)) << "row " << t;
+    EXPECT_EQ(Row(alignment, 1), std::string(60000, 'A') + "?");
+    EXPECT_EQ(alignment->rowHashes[0], alignment->rowHashes[2]);
+    EXPECT_NE(alignment->rowHashes[0], alignment->rowHashes[1]);
+    FreeAlignment(alignment);
 }
 
 TEST(RowHashes, ClassesAreThoseOfTheRowsWhateverTheHashes) {
