@@ -21,6 +21,7 @@
 #include "analysis/byte_counts.h"
 #include "analysis/code_roles.h"
 #include "base/run_state.h"
+#include "base/work_sharing.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -240,7 +241,11 @@ int ClassesOfEqualRows(const char* const* codes, int count, int length, const in
     return (int)firstRow.size();
 }
 
-int ClassesOfEqualHashedRows(const char* const* codes, const uint64_t* hashes, int count, int length, int* rowClass) {
+namespace {
+
+// The classes of rows with hashes, each row compared with the first row of
+// every class of its hash.
+int ClassesComparingEachRow(const char* const* codes, const uint64_t* hashes, int count, int length, int* rowClass) {
     KeyTable classes = NewKeyTable(count);
     std::vector<int> firstRow;
     for (int t = 0; t < count; t++) {
@@ -262,6 +267,40 @@ int ClassesOfEqualHashedRows(const char* const* codes, const uint64_t* hashes, i
         }
         rowClass[t] = found;
     }
+    return (int)firstRow.size();
+}
+
+}  // namespace
+
+int ClassesOfEqualHashedRows(const char* const* codes, const uint64_t* hashes, int count, int length, int threads,
+                             int* rowClass) {
+    // Each hash is first taken for its first row's class; then each row is
+    // compared with that row, the rows shared among the threads. When all
+    // are equal these are the classes (rows of different hashes differ);
+    // when two rows of one hash differ, every row is compared in turn.
+    KeyTable classes = NewKeyTable(count);
+    std::vector<int> firstRow;
+    for (int t = 0; t < count; t++) {
+        size_t slot = FindKey(&classes, hashes[t]);
+        if (classes.values[slot] < 0) {
+            classes.keys[slot] = hashes[t];
+            classes.values[slot] = (int)firstRow.size();
+            firstRow.push_back(t);
+        }
+        rowClass[t] = classes.values[slot];
+    }
+    const int CHUNK = 1024;
+    const int chunks = (count + CHUNK - 1) / CHUNK;
+    std::vector<unsigned char> unequal((size_t)chunks, 0);
+    ShareChunks(chunks, threads, [&](int chunk, int) {
+        const int end = chunk * CHUNK + CHUNK < count ? chunk * CHUNK + CHUNK : count;
+        for (int t = chunk * CHUNK; t < end; t++) {
+            const int first = firstRow[(size_t)rowClass[t]];
+            if (first != t && memcmp(codes[first], codes[t], (size_t)length) != 0) unequal[(size_t)chunk] = 1;
+        }
+    });
+    for (unsigned char differs : unequal)
+        if (differs) return ClassesComparingEachRow(codes, hashes, count, length, rowClass);
     return (int)firstRow.size();
 }
 

@@ -52,8 +52,9 @@ void FreePackedRows(PackedRows* packed);
 int ClassesOfEqualRows(const char* const* codes, int count, int length, const int* group, int* rowClass);
 // The same without groups, for rows whose hashes are known (hashes[t] of
 // row t, equal for equal rows, such as those the reading makes): only rows
-// of equal hashes are compared.
-int ClassesOfEqualHashedRows(const char* const* codes, const uint64_t* hashes, int count, int length, int* rowClass);
+// of equal hashes are compared, shared among up to threads threads.
+int ClassesOfEqualHashedRows(const char* const* codes, const uint64_t* hashes, int count, int length, int threads,
+                             int* rowClass);
 
 // The decision for a pair of rows (analysis.h) at the given distance.
 inline unsigned char DecisionOf(int distance, int connectionLimit, bool onlyMissing) {

@@ -99,8 +99,8 @@ void ComputeDistances() {
     if (PastTheLimits()) {
         const std::vector<const char*> whole = RowsOf(run.alignment, ntaxa);
         int* rowClass = AllocateIntVector(ntaxa, "rowClass");
-        const int classes =
-            ClassesOfEqualHashedRows(whole.data(), run.alignment->rowHashes, ntaxa, run.nsites, rowClass);
+        const int classes = ClassesOfEqualHashedRows(whole.data(), run.alignment->rowHashes, ntaxa, run.nsites,
+                                                     run.settings.threads, rowClass);
         std::vector<const char*> distinct((size_t)classes);
         for (int t = ntaxa - 1; t >= 0; t--) distinct[(size_t)rowClass[t]] = whole[(size_t)t];
         run.rowClass = rowClass;

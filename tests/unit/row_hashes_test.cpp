@@ -109,7 +109,7 @@ TEST(RowHashes, RowsPastTheSiteLimitAreUsedInPlace) {
 TEST(RowHashes, ClassesAreThoseOfTheRowsWhateverTheHashes) {
     std::mt19937 random(3);
     std::vector<std::string> rows;
-    for (int t = 0; t < 300; t++) {
+    for (int t = 0; t < 3000; t++) {
         // Six sites of two codes: at most 64 distinct rows.
         std::string row(40, 'A');
         for (int k = 0; k < 6; k++) row[(size_t)k * 7] = "AC"[random() % 2];
@@ -119,14 +119,19 @@ TEST(RowHashes, ClassesAreThoseOfTheRowsWhateverTheHashes) {
     for (const std::string& row : rows) codes.push_back(row.c_str());
     std::vector<int> compared(rows.size()), hashed(rows.size());
     const int count = ClassesOfEqualRows(codes.data(), (int)rows.size(), 40, nullptr, compared.data());
-    ASSERT_LT(count, 300);
+    ASSERT_LT(count, 65);
     // Hashes that tell the rows apart, and hashes that are all the same.
     std::map<std::string, uint64_t> distinctHash;
     std::vector<uint64_t> apart, same(rows.size(), 42);
     for (const std::string& row : rows) apart.push_back(distinctHash.emplace(row, distinctHash.size() * 977).first->second);
     for (const std::vector<uint64_t>* hashes : {&apart, &same}) {
-        EXPECT_EQ(ClassesOfEqualHashedRows(codes.data(), hashes->data(), (int)rows.size(), 40, hashed.data()), count);
-        EXPECT_EQ(hashed, compared);
+        for (int threads : {1, 3}) {
+            std::fill(hashed.begin(), hashed.end(), -1);
+            EXPECT_EQ(ClassesOfEqualHashedRows(codes.data(), hashes->data(), (int)rows.size(), 40, threads,
+                                               hashed.data()),
+                      count);
+            EXPECT_EQ(hashed, compared);
+        }
     }
 }
 
