@@ -17,6 +17,23 @@
 #include <emmintrin.h>
 #endif
 
+#ifdef CP_PHASES
+#include <chrono>
+#include <cstdio>
+static void Phase(const char* name) {
+    static auto last = std::chrono::steady_clock::now();
+    auto now = std::chrono::steady_clock::now();
+    fprintf(stderr, "  %s %.3f\n", name, std::chrono::duration<double>(now - last).count());
+    last = now;
+}
+#define PHASE(name) Phase(name)
+#include <atomic>
+static std::atomic<long long> cpMet(0), cpDecided(0), cpKept(0);
+#define COUNT(x) x++
+#else
+#define PHASE(name)
+#define COUNT(x)
+#endif
 namespace {
 
 // More blocks than this cost more than they save: a tolerance that needs
@@ -50,6 +67,23 @@ void ShareChunks(int chunks, int threads, Work work) {
     }
     worker(0);
     for (std::thread& thread : pool) thread.join();
+}
+
+// Sorts values by less, on up to threads threads: bucketOf(value), below
+// buckets, must order the values as less does, and the buckets are sorted
+// apart.
+template <typename Value, typename BucketOf, typename Less>
+void SortInBuckets(std::vector<Value>* values, int buckets, BucketOf bucketOf, Less less, int threads) {
+    std::vector<size_t> first((size_t)buckets + 1, 0);
+    for (const Value& value : *values) first[(size_t)bucketOf(value) + 1]++;
+    for (int b = 0; b < buckets; b++) first[(size_t)b + 1] += first[(size_t)b];
+    std::vector<Value> sorted(values->size());
+    std::vector<size_t> filled(first.begin(), first.end() - 1);
+    for (const Value& value : *values) sorted[filled[(size_t)bucketOf(value)]++] = value;
+    ShareChunks(buckets, threads, [&](int b, int) {
+        std::sort(sorted.begin() + (long long)first[(size_t)b], sorted.begin() + (long long)first[(size_t)b + 1], less);
+    });
+    values->swap(sorted);
 }
 
 int ChunksOf(int count) {
@@ -344,6 +378,10 @@ enum SearchKind {
     // with rows that hold none or with later rows, a complex row its pairs
     // with simple rows, rows that hold none and later complex rows.
     WITHOUT_PLAIN,
+    // No plain difference allowed, a consensus free of missing data: the
+    // rows with one run search the run index, the complex rows the blocks,
+    // and keep their pairs with rows that are not complex or later rows.
+    THROUGH_RUNS,
 };
 
 // With WITHOUT_PLAIN: of each row the one block it is wild in, or NOT_WILD
@@ -395,6 +433,166 @@ PatternIndex MakePatternIndex(const BlockIndex& index, int count) {
     return patterns;
 }
 
+// ------------------------------------------------------------ rows with one run
+
+// No plain difference allowed, and a consensus free of missing data: a
+// row's missing data are then its entries of missing codes. Of two rows
+// that hold none ("clean") or one run of them in adjacent columns, with K
+// their entries of other codes and M the columns of their runs, the pair
+// agrees wherever both know the code exactly when K_a without M_b equals
+// K_b without M_a. The entries of K_b within M_a are adjacent entries of
+// K_b, no wider than M_a: so every such row is filed under a hash of its K
+// without each range of adjacent entries no wider than the widest run (and
+// without none), and a row with a run finds its partners under its K
+// without each such range of its own, the ranges and runs checked. The
+// hash is a sum of entry hashes, so a range is taken out by a difference;
+// a match of hashes only brings a candidate, which is decided exactly.
+// Rows with missing data otherwise ("complex"), or with too many ranges,
+// are found and searched through the blocks.
+const int CLEAN = -1;
+const int COMPLEX = -2;
+// The ranges a row may be filed under; a row with more is complex.
+const int MOST_RANGES = 256;
+
+struct Filed {
+    uint64_t key;
+    int order;  // the column the table is ordered by, within a key
+    int row;
+    int last;   // the last column of the range taken out (ranges)
+};
+
+struct RunIndex {
+    std::vector<int> runStart, runEnd;  // of each row: [runStart, runEnd), or CLEAN or COMPLEX
+    std::vector<uint64_t> upTo;         // of each entry: the hashes of its row's known entries up to it, summed
+    int widest = 0;                     // the widest run
+    // The rows filed under their whole K (ordered by 0 for clean rows, by
+    // runStart for rows with a run) and under K without a range (ordered
+    // by the range's first column).
+    std::vector<Filed> clean, cleanRanges, oneRun, oneRunRanges;
+};
+
+inline uint64_t EntryHash(int column, unsigned char code) {
+    uint64_t z = ((uint64_t)(unsigned)column << 3 | CodeBits(code)) + 0x9E3779B97F4A7C15ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+// Whether the consensus holds missing data somewhere: then rows miss data
+// where they have no entry, and the run index does not apply.
+bool ConsensusMisses(const SparseRows& rows, int gapsAsFifthState) {
+    for (unsigned char code : rows.consensus)
+        if (IsMissingCode(code, gapsAsFifthState)) return true;
+    return false;
+}
+
+// The known entries i to j (both known) of the row whose entries begin at
+// begin, summed.
+inline uint64_t RangeSum(const RunIndex& runs, long long begin, long long i, long long j) {
+    return runs.upTo[(size_t)j] - (i > begin ? runs.upTo[(size_t)i - 1] : 0);
+}
+
+// Calls visit(i, j) for every range of the known entries of row a no wider
+// than widest columns, i and j its first and last entries (both known).
+template <typename Visit>
+void EachRange(const SparseRows& rows, int a, int widest, int gapsAsFifthState, Visit visit) {
+    const long long begin = rows.start[(size_t)a], end = rows.start[(size_t)a + 1];
+    for (long long i = begin; i < end; i++) {
+        if (IsMissingCode(rows.code[(size_t)i], gapsAsFifthState)) continue;
+        for (long long j = i; j < end && rows.column[(size_t)j] - rows.column[(size_t)i] < widest; j++)
+            if (!IsMissingCode(rows.code[(size_t)j], gapsAsFifthState)) visit(i, j);
+    }
+}
+
+void SortFiled(std::vector<Filed>* table) {
+    std::sort(table->begin(), table->end(), [](const Filed& x, const Filed& y) {
+        return x.key != y.key ? x.key < y.key : x.order < y.order;
+    });
+}
+
+RunIndex MakeRunIndex(const SparseRows& rows, int gapsAsFifthState, int threads) {
+    RunIndex runs;
+    const int count = rows.count;
+    runs.runStart.assign((size_t)count, CLEAN);
+    runs.runEnd.assign((size_t)count, CLEAN);
+    runs.upTo.assign(rows.column.size(), 0);
+    std::vector<int> widest((size_t)ChunksOf(count), 0);
+    ShareChunks(ChunksOf(count), threads, [&](int chunk, int) {
+        for (int a = chunk * CHUNK_ROWS; a < count && a < (chunk + 1) * CHUNK_ROWS; a++) {
+            const long long begin = rows.start[(size_t)a], end = rows.start[(size_t)a + 1];
+            long long first = -1, last = -1, missing = 0;
+            uint64_t sum = 0;
+            for (long long e = begin; e < end; e++) {
+                if (IsMissingCode(rows.code[(size_t)e], gapsAsFifthState)) {
+                    if (first < 0) first = e;
+                    last = e;
+                    missing++;
+                } else {
+                    sum += EntryHash(rows.column[(size_t)e], rows.code[(size_t)e]);
+                }
+                runs.upTo[(size_t)e] = sum;
+            }
+            if (first < 0) continue;
+            // One run: adjacent entries of adjacent columns.
+            if (missing != last - first + 1 || rows.column[(size_t)last] - rows.column[(size_t)first] != last - first) {
+                runs.runStart[(size_t)a] = runs.runEnd[(size_t)a] = COMPLEX;
+                continue;
+            }
+            runs.runStart[(size_t)a] = rows.column[(size_t)first];
+            runs.runEnd[(size_t)a] = rows.column[(size_t)last] + 1;
+            widest[(size_t)chunk] = std::max(widest[(size_t)chunk], runs.runEnd[(size_t)a] - runs.runStart[(size_t)a]);
+        }
+    });
+    for (int w : widest) runs.widest = std::max(runs.widest, w);
+
+    struct Part {
+        std::vector<Filed> clean, cleanRanges, oneRun, oneRunRanges;
+    };
+    std::vector<Part> parts((size_t)ChunksOf(count));
+    ShareChunks(ChunksOf(count), threads, [&](int chunk, int) {
+        Part& part = parts[(size_t)chunk];
+        for (int a = chunk * CHUNK_ROWS; a < count && a < (chunk + 1) * CHUNK_ROWS; a++) {
+            int& runStart = runs.runStart[(size_t)a];
+            if (runStart == COMPLEX) continue;
+            const long long begin = rows.start[(size_t)a], end = rows.start[(size_t)a + 1];
+            const uint64_t total = end > begin ? runs.upTo[(size_t)end - 1] : 0;
+            int ranges = 0;
+            EachRange(rows, a, runs.widest, gapsAsFifthState, [&](long long, long long) { ranges++; });
+            if (ranges > MOST_RANGES) {
+                runStart = runs.runEnd[(size_t)a] = COMPLEX;
+                continue;
+            }
+            const bool clean = runStart == CLEAN;
+            (clean ? part.clean : part.oneRun).push_back({total, clean ? 0 : runStart, a, 0});
+            std::vector<Filed>& ranged = clean ? part.cleanRanges : part.oneRunRanges;
+            EachRange(rows, a, runs.widest, gapsAsFifthState, [&](long long i, long long j) {
+                ranged.push_back({total - RangeSum(runs, begin, i, j), rows.column[(size_t)i], a, rows.column[(size_t)j]});
+            });
+        }
+    });
+    for (Part& part : parts) {
+        runs.clean.insert(runs.clean.end(), part.clean.begin(), part.clean.end());
+        runs.cleanRanges.insert(runs.cleanRanges.end(), part.cleanRanges.begin(), part.cleanRanges.end());
+        runs.oneRun.insert(runs.oneRun.end(), part.oneRun.begin(), part.oneRun.end());
+        runs.oneRunRanges.insert(runs.oneRunRanges.end(), part.oneRunRanges.begin(), part.oneRunRanges.end());
+        part = Part();
+    }
+    std::vector<Filed>* tables[] = {&runs.clean, &runs.cleanRanges, &runs.oneRun, &runs.oneRunRanges};
+    ShareChunks(4, threads, [&](int t, int) { SortFiled(tables[t]); });
+    return runs;
+}
+
+// Calls meet(filed) for the rows of the table filed under key whose order
+// is from to to (both included).
+template <typename Meet>
+inline void LookUp(const std::vector<Filed>& table, uint64_t key, int from, int to, Meet meet) {
+    auto at = std::lower_bound(table.begin(), table.end(), std::make_pair(key, from),
+                               [](const Filed& x, const std::pair<uint64_t, int>& y) {
+                                   return x.key != y.first ? x.key < y.first : x.order < y.second;
+                               });
+    for (; at != table.end() && at->key == key && at->order <= to; ++at) meet(*at);
+}
+
 struct Search {
     const SparseRows* rows;
     const BlockIndex* index;
@@ -402,6 +600,7 @@ struct Search {
     SearchKind kind;
     PairRule rule;
     const PatternIndex* patterns;  // WITHOUT_PLAIN only
+    const RunIndex* runs;          // THROUGH_RUNS only
 };
 
 struct SearchState {
@@ -427,6 +626,7 @@ inline bool TooFarApart(const BlockIndex& index, int a, int b, int tolerance) {
 // Whether the search of row a keeps its pair with row b (SearchKind).
 inline bool Kept(const Search& s, int a, int b) {
     if (s.kind == LATER_ROWS) return b > a;
+    if (s.kind == THROUGH_RUNS) return b > a || s.runs->runStart[(size_t)b] != COMPLEX;
     if (s.kind == WITHOUT_PLAIN && s.patterns->wildBlock[(size_t)a] == WILD_IN_MORE)
         return b > a || s.patterns->wildBlock[(size_t)b] != WILD_IN_MORE;
     return b > a || !s.index->hasMissing[(size_t)b];
@@ -435,7 +635,9 @@ inline bool Kept(const Search& s, int a, int b) {
 inline void Meet(const Search& s, SearchState* state, int a, int b) {
     if (b == a || state->stamp[(size_t)b] == a || !Kept(s, a, b)) return;
     state->stamp[(size_t)b] = a;
+    COUNT(cpMet);
     if (TooFarApart(*s.index, a, b, s.tolerance)) return;
+    COUNT(cpDecided);
     const unsigned char decision = DecideSparse(*s.rows, a, b, s.rule);
     if (decision != 0) state->found.push_back({a < b ? a : b, a < b ? b : a, decision});
 }
@@ -460,10 +662,56 @@ void SearchPatterns(const Search& s, SearchState* state, int a) {
         if (j != w) lookUp(1ull << j, own | 1ull << j);
 }
 
+// THROUGH_RUNS, a row with a run: its partners among the clean rows and
+// the later rows with a run (RunIndex).
+void SearchRuns(const Search& s, SearchState* state, int a) {
+    const SparseRows& rows = *s.rows;
+    const RunIndex& runs = *s.runs;
+    const int runStart = runs.runStart[(size_t)a], runEnd = runs.runEnd[(size_t)a];
+    const long long begin = rows.start[(size_t)a], end = rows.start[(size_t)a + 1];
+    const uint64_t total = runs.upTo[(size_t)end - 1];
+    auto meet = [&](int b) {
+        const unsigned char decision = DecideSparse(rows, a, b, s.rule);
+        if (decision != 0) state->found.push_back({a < b ? a : b, a < b ? b : a, decision});
+    };
+    // Nothing of K_a within the other run: the rows of the same K, and the
+    // rows of K_a and a range within a's run.
+    LookUp(runs.clean, total, INT_MIN, INT_MAX, [&](const Filed& f) { meet(f.row); });
+    LookUp(runs.cleanRanges, total, runStart, runEnd - 1, [&](const Filed& f) {
+        if (f.last < runEnd) meet(f.row);
+    });
+    LookUp(runs.oneRun, total, INT_MIN, INT_MAX, [&](const Filed& f) {
+        if (f.row > a) meet(f.row);
+    });
+    LookUp(runs.oneRunRanges, total, runStart, runEnd - 1, [&](const Filed& f) {
+        if (f.row > a && f.last < runEnd) meet(f.row);
+    });
+    // The range i to j of K_a within the other row's run.
+    EachRange(rows, a, runs.widest, s.rule.gapsAsFifthState, [&](long long i, long long j) {
+        const uint64_t key = total - RangeSum(runs, begin, i, j);
+        const int first = rows.column[(size_t)i], last = rows.column[(size_t)j];
+        LookUp(runs.oneRun, key, last - runs.widest + 1, first, [&](const Filed& f) {
+            if (f.row > a && runs.runEnd[(size_t)f.row] > last) meet(f.row);
+        });
+        LookUp(runs.oneRunRanges, key, runStart, runEnd - 1, [&](const Filed& f) {
+            const size_t b = (size_t)f.row;
+            if (f.row > a && f.last < runEnd && runs.runStart[b] <= first && runs.runEnd[b] > last) meet(f.row);
+        });
+    });
+}
+
 void SearchRow(const Search& s, SearchState* state, int a) {
     const BlockIndex& index = *s.index;
     const int count = s.rows->count;
-    if (s.kind != LATER_ROWS && !index.hasMissing[(size_t)a]) return;
+    if (s.kind == THROUGH_RUNS) {
+        if (s.runs->runStart[(size_t)a] == CLEAN) return;
+        if (s.runs->runStart[(size_t)a] != COMPLEX) {
+            SearchRuns(s, state, a);
+            return;
+        }
+    } else if (s.kind != LATER_ROWS && !index.hasMissing[(size_t)a]) {
+        return;
+    }
     if (s.kind == WITHOUT_PLAIN && s.patterns->wildBlock[(size_t)a] != WILD_IN_MORE) {
         SearchPatterns(s, state, a);
         return;
@@ -518,6 +766,18 @@ void SearchWith(const SparseRows& rows, int tolerance, int blocks, bool wild, Se
     // Without blocks (LATER_ROWS only) every row meets every later row.
     BlockIndex index;
     index.blocks = 0;
+    if (wild && tolerance == 0 && !ConsensusMisses(rows, rule.gapsAsFifthState)) {
+        PHASE("before run index");
+        const RunIndex runs = MakeRunIndex(rows, rule.gapsAsFifthState, threads);
+        PHASE("run index");
+        if (blocks > 0 && std::count(runs.runStart.begin(), runs.runStart.end(), COMPLEX) > 0)
+            index = MakeBlockIndex(rows, blocks, wild, rule.gapsAsFifthState, threads);
+        Search s = {&rows, &index, 0, THROUGH_RUNS, rule, nullptr, &runs};
+        PHASE("blocks");
+        RunSearch(s, threads, pairs);
+        PHASE("run search");
+        return;
+    }
     if (blocks > 0) index = MakeBlockIndex(rows, blocks, wild, rule.gapsAsFifthState, threads);
     // With no plain difference allowed only the rows with missing data
     // need to search, and most of them through the pattern index.
@@ -526,8 +786,159 @@ void SearchWith(const SparseRows& rows, int tolerance, int blocks, bool wild, Se
         kind = WITHOUT_PLAIN;
         patterns = MakePatternIndex(index, rows.count);
     }
-    Search s = {&rows, &index, tolerance, kind, rule, &patterns};
+    Search s = {&rows, &index, tolerance, kind, rule, &patterns, nullptr};
     RunSearch(s, threads, pairs);
+#ifdef CP_PHASES
+    fprintf(stderr, "  met %lld decided %lld pairs %zu\n", cpMet.load(), cpDecided.load(), pairs->size());
+#endif
+}
+
+// ------------------------------------------------------------ all blocks but a few
+
+// Missing data counted and a small limit l: two rows at most l columns
+// apart differ in l blocks at most, so they hold the same codes in every
+// block outside some set S of l blocks. Each row is filed under a hash of
+// its codes outside each such S, and meets the later rows filed under the
+// same: far fewer than those that share one of l + 1 blocks, as rows near
+// the consensus agree on most blocks. Each differing column is in one list
+// only, so rows whose lists differ in length by more than l are apart.
+
+// The blocks cut for a limit, 0 where the sets S would be too many.
+int BlocksLeavingOut(int limit) {
+    return limit <= 2 ? 16 : limit == 3 ? 8 : 0;
+}
+
+// Calls visit(set) for every set of size blocks out of blocks, as a mask.
+template <typename Visit>
+void EachSubset(int blocks, int size, int from, uint64_t set, Visit& visit) {
+    if (size == 0) {
+        visit(set);
+        return;
+    }
+    for (int k = from; k <= blocks - size; k++) EachSubset(blocks, size - 1, k + 1, set | 1ull << k, visit);
+}
+
+inline uint64_t Mixed(uint64_t x) {
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
+// A row filed under its codes outside a set S of blocks.
+struct FiledOutside {
+    uint64_t key;
+    int row;
+    int set;  // its index among the sets
+};
+
+// Whether the search applied (the limit and the columns allow the blocks).
+bool SearchAllButFew(const SparseRows& rows, const PairRule& rule, int threads, std::vector<DecidedPair>* pairs) {
+    const int limit = rule.limit;
+    const int blocks = std::min(BlocksLeavingOut(limit), rows.columns);
+    if (blocks <= limit) return false;
+    const int count = rows.count;
+    const std::vector<int> blockOf = CutColumns(rows, blocks);
+    std::vector<uint64_t> sets;
+    auto list = [&](uint64_t set) { sets.push_back(set); };
+    EachSubset(blocks, limit, 0, 0, list);
+    const size_t numSets = sets.size();
+    // Of each row and block, a hash of its codes there.
+    std::vector<uint64_t> terms((size_t)count * blocks);
+    std::vector<FiledOutside> filed((size_t)count * numSets);
+    ShareChunks(ChunksOf(count), threads, [&](int chunk, int) {
+        for (int a = chunk * CHUNK_ROWS; a < count && a < (chunk + 1) * CHUNK_ROWS; a++) {
+            uint64_t* term = &terms[(size_t)a * blocks];
+            for (int k = 0; k < blocks; k++) term[k] = 0x9E3779B97F4A7C15ull;
+            for (long long e = rows.start[(size_t)a]; e < rows.start[(size_t)a + 1]; e++) {
+                const int c = rows.column[(size_t)e];
+                uint64_t& key = term[blockOf[(size_t)c]];
+                key = Mixed(key ^ ((uint64_t)(unsigned)c << 8 | rows.code[(size_t)e]));
+            }
+            uint64_t total = 0;
+            for (int k = 0; k < blocks; k++) {
+                term[k] = Mixed(term[k] + (uint64_t)k * 0xC2B2AE3D27D4EB4Full);
+                total += term[k];
+            }
+            for (size_t s = 0; s < numSets; s++) {
+                uint64_t key = total;
+                for (int k = 0; k < blocks; k++)
+                    if ((sets[s] >> k) & 1u) key -= term[k];
+                filed[(size_t)a * numSets + s] = {key ^ Mixed(sets[s]), a, (int)s};
+            }
+        }
+    });
+    SortInBuckets(&filed, 256, [](const FiledOutside& x) { return (int)(x.key >> 56); },
+                  [](const FiledOutside& x, const FiledOutside& y) { return x.key != y.key ? x.key < y.key : x.row < y.row; },
+                  threads);
+    // The rows filed under the same key are the candidates. A pair apart
+    // in fewer than l blocks is under several keys: it is taken under the
+    // set of its blocks apart and the first others only.
+    auto canonical = [&](int a, int b) {
+        uint64_t apart = 0;
+        int size = 0;
+        for (int k = 0; k < blocks; k++) {
+            if (terms[(size_t)a * blocks + k] != terms[(size_t)b * blocks + k]) {
+                apart |= 1ull << k;
+                size++;
+            }
+        }
+        if (size > limit) return apart;
+        for (int k = 0; size < limit; k++) {
+            if (!((apart >> k) & 1u)) {
+                apart |= 1ull << k;
+                size++;
+            }
+        }
+        return apart;
+    };
+    const size_t total = filed.size();
+    const int chunks = std::max(1, std::min(ChunksOf(count), 1 << 12));
+    std::vector<std::vector<DecidedPair>> found((size_t)chunks);
+    ShareChunks(chunks, threads, [&](int chunk, int) {
+        // The groups that begin in this chunk's share of the table.
+        size_t p = total * (size_t)chunk / (size_t)chunks;
+        const size_t to = total * ((size_t)chunk + 1) / (size_t)chunks;
+        while (p > 0 && p < to && filed[p - 1].key == filed[p].key) p++;
+        while (p < to) {
+            size_t q = p + 1;
+            while (q < total && filed[q].key == filed[p].key) q++;
+            for (size_t i = p; i < q; i++) {
+                const int a = filed[i].row;
+                const long long length = rows.start[(size_t)a + 1] - rows.start[(size_t)a];
+                for (size_t j = i + 1; j < q; j++) {
+                    const int b = filed[j].row;
+                    COUNT(cpMet);
+                    const long long apart = rows.start[(size_t)b + 1] - rows.start[(size_t)b] - length;
+                    if (b == a || apart > limit || -apart > limit || canonical(a, b) != sets[(size_t)filed[i].set]) continue;
+                    COUNT(cpDecided);
+                    const unsigned char decision = DecideSparse(rows, a, b, rule);
+                    if (decision != 0) found[(size_t)chunk].push_back({a, b, decision});
+                }
+            }
+            p = q;
+        }
+    });
+    for (const std::vector<DecidedPair>& part : found) pairs->insert(pairs->end(), part.begin(), part.end());
+#ifdef CP_PHASES
+    fprintf(stderr, "  allbut B=%d sets %zu met %lld decided %lld pairs %zu\n", blocks, numSets, cpMet.load(), cpDecided.load(), pairs->size());
+    PHASE("allbut");
+#endif
+    return true;
+}
+
+// Orders the pairs by first, then second: counted out by second, then,
+// keeping that order, by first.
+void SortByRows(std::vector<DecidedPair>* pairs, int count) {
+    std::vector<DecidedPair> bySecond(pairs->size());
+    std::vector<size_t> at((size_t)count + 1);
+    auto countOut = [&](const std::vector<DecidedPair>& from, std::vector<DecidedPair>* to, bool byFirst) {
+        std::fill(at.begin(), at.end(), 0);
+        for (const DecidedPair& p : from) at[(size_t)(byFirst ? p.first : p.second) + 1]++;
+        for (int r = 0; r < count; r++) at[(size_t)r + 1] += at[(size_t)r];
+        for (const DecidedPair& p : from) (*to)[at[(size_t)(byFirst ? p.first : p.second)]++] = p;
+    };
+    countOut(*pairs, &bySecond, false);
+    countOut(bySecond, pairs, true);
 }
 
 }  // namespace
@@ -537,12 +948,14 @@ std::vector<DecidedPair> DecideCandidatePairs(const char* const* codes, int coun
     std::vector<DecidedPair> pairs;
     if (count < 2) return pairs;
     if (threads < 1) threads = 1;
+    PHASE("start");
     const SparseRows rows = MakeSparseRows(codes, count, numColumns, gapsAsFifthState, threads);
+    PHASE("sparse rows");
     const PairRule rule = {connectionLimit, countMissing, gapsAsFifthState};
     if (MissingDataCounts(countMissing)) {
         // Distinct rows are at distance 1 or more: within a limit of 1 or
         // more they share one of limit + 1 blocks exactly.
-        if (connectionLimit >= 1) {
+        if (connectionLimit >= 1 && !SearchAllButFew(rows, rule, threads, &pairs)) {
             const int blocks = connectionLimit < INT_MAX ? BlocksFor(connectionLimit, connectionLimit + 1, numColumns) : 0;
             SearchWith(rows, connectionLimit, blocks, false, LATER_ROWS, rule, threads, &pairs);
         }
@@ -554,13 +967,13 @@ std::vector<DecidedPair> DecideCandidatePairs(const char* const* codes, int coun
         const int wanted = tolerance < MOST_BLOCKS ? std::max(WILD_BLOCKS, 2 * (tolerance + 1)) : 0;
         SearchWith(rows, tolerance, BlocksFor(tolerance, wanted, numColumns), true, LATER_ROWS, rule, threads, &pairs);
     }
-    std::sort(pairs.begin(), pairs.end(), [](const DecidedPair& x, const DecidedPair& y) {
-        return x.first != y.first ? x.first < y.first : x.second < y.second;
-    });
+    PHASE("searches");
+    SortByRows(&pairs, count);
     pairs.erase(std::unique(pairs.begin(), pairs.end(),
                             [](const DecidedPair& x, const DecidedPair& y) {
                                 return x.first == y.first && x.second == y.second;
                             }),
                 pairs.end());
+    PHASE("sort");
     return pairs;
 }
