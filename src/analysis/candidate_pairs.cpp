@@ -17,23 +17,6 @@
 #include <emmintrin.h>
 #endif
 
-#ifdef CP_PHASES
-#include <chrono>
-#include <cstdio>
-static void Phase(const char* name) {
-    static auto last = std::chrono::steady_clock::now();
-    auto now = std::chrono::steady_clock::now();
-    fprintf(stderr, "  %s %.3f\n", name, std::chrono::duration<double>(now - last).count());
-    last = now;
-}
-#define PHASE(name) Phase(name)
-#include <atomic>
-static std::atomic<long long> cpMet(0), cpDecided(0), cpKept(0);
-#define COUNT(x) x++
-#else
-#define PHASE(name)
-#define COUNT(x)
-#endif
 namespace {
 
 // More blocks than this cost more than they save: a tolerance that needs
@@ -461,14 +444,23 @@ struct Filed {
     int last;   // the last column of the range taken out (ranges)
 };
 
+// A known entry of a row: its column and code.
+struct Known {
+    int column;
+    int code;
+};
+
 struct RunIndex {
     std::vector<int> runStart, runEnd;  // of each row: [runStart, runEnd), or CLEAN or COMPLEX
+    std::vector<unsigned char> runCode; // of each row with a run: its one code there, or 0 when it has more
+    std::vector<long long> knownStart;  // count + 1: row a's known entries are known[knownStart[a]] on
+    std::vector<Known> known;
     std::vector<uint64_t> upTo;         // of each entry: the hashes of its row's known entries up to it, summed
     int widest = 0;                     // the widest run
     // The rows filed under their whole K (ordered by 0 for clean rows, by
-    // runStart for rows with a run) and under K without a range (ordered
-    // by the range's first column).
-    std::vector<Filed> clean, cleanRanges, oneRun, oneRunRanges;
+    // runStart for rows with a run, and once more by row) and under K
+    // without a range (ordered by the range's first column).
+    std::vector<Filed> clean, cleanRanges, oneRun, oneRunByRow, oneRunRanges;
 };
 
 inline uint64_t EntryHash(int column, unsigned char code) {
@@ -516,6 +508,8 @@ RunIndex MakeRunIndex(const SparseRows& rows, int gapsAsFifthState, int threads)
     runs.runStart.assign((size_t)count, CLEAN);
     runs.runEnd.assign((size_t)count, CLEAN);
     runs.upTo.assign(rows.column.size(), 0);
+    runs.runCode.assign((size_t)count, 0);
+    runs.knownStart.assign((size_t)count + 1, 0);
     std::vector<int> widest((size_t)ChunksOf(count), 0);
     ShareChunks(ChunksOf(count), threads, [&](int chunk, int) {
         for (int a = chunk * CHUNK_ROWS; a < count && a < (chunk + 1) * CHUNK_ROWS; a++) {
@@ -532,6 +526,7 @@ RunIndex MakeRunIndex(const SparseRows& rows, int gapsAsFifthState, int threads)
                 }
                 runs.upTo[(size_t)e] = sum;
             }
+            runs.knownStart[(size_t)a + 1] = end - begin - missing;
             if (first < 0) continue;
             // One run: adjacent entries of adjacent columns.
             if (missing != last - first + 1 || rows.column[(size_t)last] - rows.column[(size_t)first] != last - first) {
@@ -540,10 +535,15 @@ RunIndex MakeRunIndex(const SparseRows& rows, int gapsAsFifthState, int threads)
             }
             runs.runStart[(size_t)a] = rows.column[(size_t)first];
             runs.runEnd[(size_t)a] = rows.column[(size_t)last] + 1;
+            runs.runCode[(size_t)a] = rows.code[(size_t)first];
+            for (long long e = first; e <= last; e++)
+                if (rows.code[(size_t)e] != rows.code[(size_t)first]) runs.runCode[(size_t)a] = 0;
             widest[(size_t)chunk] = std::max(widest[(size_t)chunk], runs.runEnd[(size_t)a] - runs.runStart[(size_t)a]);
         }
     });
     for (int w : widest) runs.widest = std::max(runs.widest, w);
+    for (int a = 0; a < count; a++) runs.knownStart[(size_t)a + 1] += runs.knownStart[(size_t)a];
+    runs.known.resize((size_t)runs.knownStart[(size_t)count]);
 
     struct Part {
         std::vector<Filed> clean, cleanRanges, oneRun, oneRunRanges;
@@ -553,8 +553,11 @@ RunIndex MakeRunIndex(const SparseRows& rows, int gapsAsFifthState, int threads)
         Part& part = parts[(size_t)chunk];
         for (int a = chunk * CHUNK_ROWS; a < count && a < (chunk + 1) * CHUNK_ROWS; a++) {
             int& runStart = runs.runStart[(size_t)a];
-            if (runStart == COMPLEX) continue;
             const long long begin = rows.start[(size_t)a], end = rows.start[(size_t)a + 1];
+            Known* known = &runs.known[(size_t)runs.knownStart[(size_t)a]];
+            for (long long e = begin; e < end; e++)
+                if (!IsMissingCode(rows.code[(size_t)e], gapsAsFifthState)) *known++ = {rows.column[(size_t)e], rows.code[(size_t)e]};
+            if (runStart == COMPLEX) continue;
             const uint64_t total = end > begin ? runs.upTo[(size_t)end - 1] : 0;
             int ranges = 0;
             EachRange(rows, a, runs.widest, gapsAsFifthState, [&](long long, long long) { ranges++; });
@@ -571,15 +574,53 @@ RunIndex MakeRunIndex(const SparseRows& rows, int gapsAsFifthState, int threads)
         }
     });
     for (Part& part : parts) {
+        for (const Filed& filed : part.oneRun) runs.oneRunByRow.push_back({filed.key, filed.row, filed.row, 0});
         runs.clean.insert(runs.clean.end(), part.clean.begin(), part.clean.end());
         runs.cleanRanges.insert(runs.cleanRanges.end(), part.cleanRanges.begin(), part.cleanRanges.end());
         runs.oneRun.insert(runs.oneRun.end(), part.oneRun.begin(), part.oneRun.end());
         runs.oneRunRanges.insert(runs.oneRunRanges.end(), part.oneRunRanges.begin(), part.oneRunRanges.end());
         part = Part();
     }
-    std::vector<Filed>* tables[] = {&runs.clean, &runs.cleanRanges, &runs.oneRun, &runs.oneRunRanges};
-    ShareChunks(4, threads, [&](int t, int) { SortFiled(tables[t]); });
+    std::vector<Filed>* tables[] = {&runs.clean, &runs.cleanRanges, &runs.oneRun, &runs.oneRunByRow, &runs.oneRunRanges};
+    ShareChunks(5, threads, [&](int t, int) { SortFiled(tables[t]); });
     return runs;
+}
+
+// The decision of a pair of rows that are clean or hold one run, a with a
+// run, the same as DecideSparse's: the known entries of each agree with
+// the other row outside its run, and then the columns that differ are
+// those of one run only and those of both where the codes differ. A pair
+// that is not so, or runs of more than one code, are left to DecideSparse.
+unsigned char DecideRunPair(const SparseRows& rows, const RunIndex& runs, int a, int b, const PairRule& rule) {
+    const int startA = runs.runStart[(size_t)a], endA = runs.runEnd[(size_t)a];
+    const int startB = runs.runStart[(size_t)b], endB = runs.runEnd[(size_t)b];
+    const Known* x = runs.known.data() + runs.knownStart[(size_t)a];
+    const Known* const xEnd = runs.known.data() + runs.knownStart[(size_t)a + 1];
+    const Known* y = runs.known.data() + runs.knownStart[(size_t)b];
+    const Known* const yEnd = runs.known.data() + runs.knownStart[(size_t)b + 1];
+    while (x < xEnd || y < yEnd) {
+        const int cx = x < xEnd ? x->column : INT_MAX;
+        const int cy = y < yEnd ? y->column : INT_MAX;
+        if (cx == cy) {
+            if (x->code != y->code) return DecideSparse(rows, a, b, rule);
+            x++;
+            y++;
+        } else if (cx < cy) {
+            // b holds the consensus code there, unless it misses it.
+            if (cx < startB || cx >= endB) return DecideSparse(rows, a, b, rule);
+            x++;
+        } else {
+            if (cy < startA || cy >= endA) return DecideSparse(rows, a, b, rule);
+            y++;
+        }
+    }
+    const bool clean = startB == CLEAN;
+    if (runs.runCode[(size_t)a] == 0 || (!clean && runs.runCode[(size_t)b] == 0)) return DecideSparse(rows, a, b, rule);
+    const int both = clean ? 0 : std::max(0, std::min(endA, endB) - std::max(startA, startB));
+    const long long differing = (long long)(endA - startA) + (clean ? 0 : endB - startB) - 2LL * both +
+                                (!clean && runs.runCode[(size_t)a] != runs.runCode[(size_t)b] ? both : 0);
+    const int distance = MissingDataCounts(rule.countMissing) ? (int)std::min<long long>(differing, INT_MAX) : 0;
+    return DecisionOf(distance, rule.limit, differing > 0);
 }
 
 // Calls meet(filed) for the rows of the table filed under key whose order
@@ -635,9 +676,7 @@ inline bool Kept(const Search& s, int a, int b) {
 inline void Meet(const Search& s, SearchState* state, int a, int b) {
     if (b == a || state->stamp[(size_t)b] == a || !Kept(s, a, b)) return;
     state->stamp[(size_t)b] = a;
-    COUNT(cpMet);
     if (TooFarApart(*s.index, a, b, s.tolerance)) return;
-    COUNT(cpDecided);
     const unsigned char decision = DecideSparse(*s.rows, a, b, s.rule);
     if (decision != 0) state->found.push_back({a < b ? a : b, a < b ? b : a, decision});
 }
@@ -671,7 +710,7 @@ void SearchRuns(const Search& s, SearchState* state, int a) {
     const long long begin = rows.start[(size_t)a], end = rows.start[(size_t)a + 1];
     const uint64_t total = runs.upTo[(size_t)end - 1];
     auto meet = [&](int b) {
-        const unsigned char decision = DecideSparse(rows, a, b, s.rule);
+        const unsigned char decision = DecideRunPair(rows, runs, a, b, s.rule);
         if (decision != 0) state->found.push_back({a < b ? a : b, a < b ? b : a, decision});
     };
     // Nothing of K_a within the other run: the rows of the same K, and the
@@ -680,9 +719,7 @@ void SearchRuns(const Search& s, SearchState* state, int a) {
     LookUp(runs.cleanRanges, total, runStart, runEnd - 1, [&](const Filed& f) {
         if (f.last < runEnd) meet(f.row);
     });
-    LookUp(runs.oneRun, total, INT_MIN, INT_MAX, [&](const Filed& f) {
-        if (f.row > a) meet(f.row);
-    });
+    LookUp(runs.oneRunByRow, total, a + 1, INT_MAX, [&](const Filed& f) { meet(f.row); });
     LookUp(runs.oneRunRanges, total, runStart, runEnd - 1, [&](const Filed& f) {
         if (f.row > a && f.last < runEnd) meet(f.row);
     });
@@ -767,15 +804,11 @@ void SearchWith(const SparseRows& rows, int tolerance, int blocks, bool wild, Se
     BlockIndex index;
     index.blocks = 0;
     if (wild && tolerance == 0 && !ConsensusMisses(rows, rule.gapsAsFifthState)) {
-        PHASE("before run index");
         const RunIndex runs = MakeRunIndex(rows, rule.gapsAsFifthState, threads);
-        PHASE("run index");
         if (blocks > 0 && std::count(runs.runStart.begin(), runs.runStart.end(), COMPLEX) > 0)
             index = MakeBlockIndex(rows, blocks, wild, rule.gapsAsFifthState, threads);
         Search s = {&rows, &index, 0, THROUGH_RUNS, rule, nullptr, &runs};
-        PHASE("blocks");
         RunSearch(s, threads, pairs);
-        PHASE("run search");
         return;
     }
     if (blocks > 0) index = MakeBlockIndex(rows, blocks, wild, rule.gapsAsFifthState, threads);
@@ -788,9 +821,6 @@ void SearchWith(const SparseRows& rows, int tolerance, int blocks, bool wild, Se
     }
     Search s = {&rows, &index, tolerance, kind, rule, &patterns, nullptr};
     RunSearch(s, threads, pairs);
-#ifdef CP_PHASES
-    fprintf(stderr, "  met %lld decided %lld pairs %zu\n", cpMet.load(), cpDecided.load(), pairs->size());
-#endif
 }
 
 // ------------------------------------------------------------ all blocks but a few
@@ -803,9 +833,10 @@ void SearchWith(const SparseRows& rows, int tolerance, int blocks, bool wild, Se
 // the consensus agree on most blocks. Each differing column is in one list
 // only, so rows whose lists differ in length by more than l are apart.
 
-// The blocks cut for a limit, 0 where the sets S would be too many.
+// The blocks cut for a limit, 0 where the sets S would be too many (as
+// measured on SARS-CoV-2-like rows).
 int BlocksLeavingOut(int limit) {
-    return limit <= 2 ? 16 : limit == 3 ? 8 : 0;
+    return limit == 1 ? 16 : limit <= 4 ? 8 : 0;
 }
 
 // Calls visit(set) for every set of size blocks out of blocks, as a mask.
@@ -907,10 +938,8 @@ bool SearchAllButFew(const SparseRows& rows, const PairRule& rule, int threads, 
                 const long long length = rows.start[(size_t)a + 1] - rows.start[(size_t)a];
                 for (size_t j = i + 1; j < q; j++) {
                     const int b = filed[j].row;
-                    COUNT(cpMet);
                     const long long apart = rows.start[(size_t)b + 1] - rows.start[(size_t)b] - length;
                     if (b == a || apart > limit || -apart > limit || canonical(a, b) != sets[(size_t)filed[i].set]) continue;
-                    COUNT(cpDecided);
                     const unsigned char decision = DecideSparse(rows, a, b, rule);
                     if (decision != 0) found[(size_t)chunk].push_back({a, b, decision});
                 }
@@ -919,10 +948,6 @@ bool SearchAllButFew(const SparseRows& rows, const PairRule& rule, int threads, 
         }
     });
     for (const std::vector<DecidedPair>& part : found) pairs->insert(pairs->end(), part.begin(), part.end());
-#ifdef CP_PHASES
-    fprintf(stderr, "  allbut B=%d sets %zu met %lld decided %lld pairs %zu\n", blocks, numSets, cpMet.load(), cpDecided.load(), pairs->size());
-    PHASE("allbut");
-#endif
     return true;
 }
 
@@ -948,13 +973,12 @@ std::vector<DecidedPair> DecideCandidatePairs(const char* const* codes, int coun
     std::vector<DecidedPair> pairs;
     if (count < 2) return pairs;
     if (threads < 1) threads = 1;
-    PHASE("start");
     const SparseRows rows = MakeSparseRows(codes, count, numColumns, gapsAsFifthState, threads);
-    PHASE("sparse rows");
     const PairRule rule = {connectionLimit, countMissing, gapsAsFifthState};
     if (MissingDataCounts(countMissing)) {
         // Distinct rows are at distance 1 or more: within a limit of 1 or
-        // more they share one of limit + 1 blocks exactly.
+        // more they share all blocks but limit, or (larger limits) one of
+        // limit + 1 blocks exactly.
         if (connectionLimit >= 1 && !SearchAllButFew(rows, rule, threads, &pairs)) {
             const int blocks = connectionLimit < INT_MAX ? BlocksFor(connectionLimit, connectionLimit + 1, numColumns) : 0;
             SearchWith(rows, connectionLimit, blocks, false, LATER_ROWS, rule, threads, &pairs);
@@ -967,13 +991,11 @@ std::vector<DecidedPair> DecideCandidatePairs(const char* const* codes, int coun
         const int wanted = tolerance < MOST_BLOCKS ? std::max(WILD_BLOCKS, 2 * (tolerance + 1)) : 0;
         SearchWith(rows, tolerance, BlocksFor(tolerance, wanted, numColumns), true, LATER_ROWS, rule, threads, &pairs);
     }
-    PHASE("searches");
     SortByRows(&pairs, count);
     pairs.erase(std::unique(pairs.begin(), pairs.end(),
                             [](const DecidedPair& x, const DecidedPair& y) {
                                 return x.first == y.first && x.second == y.second;
                             }),
                 pairs.end());
-    PHASE("sort");
     return pairs;
 }

@@ -120,6 +120,79 @@ TEST(CandidatePairs, CompleteWhereMostRowsMissData) {
     ExpectSameAsEveryPair(Distinct(rows), "missed everywhere");
 }
 
+// Rows of few genotypes, so that many pairs differ only by missing data,
+// each with no run, one run (of ?, of -, or of both), two runs, missing
+// data scattered, or many changes in a few columns; runs that cover the
+// changes of other rows, runs of the widest length that begin or end at a
+// change, and runs at both ends.
+std::vector<std::string> RowsWithRuns(int count, int columns, unsigned seed) {
+    std::mt19937 random(seed);
+    const char nucleotides[] = "ACGT";
+    std::vector<std::string> genotypes(1, std::string((size_t)columns, 'A'));
+    for (char& code : genotypes[0]) code = nucleotides[random() % 4];
+    const unsigned widest = 60;
+    // A genotype with two changes as far apart as the widest run.
+    std::vector<unsigned> changed = {(unsigned)columns / 3, (unsigned)columns / 3 + widest - 1};
+    genotypes.push_back(genotypes[0]);
+    for (unsigned column : changed) genotypes[1][column] = genotypes[0][column] == 'A' ? 'C' : 'A';
+    for (int g = 2; g < 12; g++) {
+        std::string row = genotypes[random() % genotypes.size()];
+        changed.push_back((unsigned)(random() % (unsigned)columns));
+        row[changed.back()] = nucleotides[random() % 4];
+        genotypes.push_back(row);
+    }
+    auto run = [&](std::string* row, unsigned start, unsigned length, char code) {
+        for (unsigned k = start; k < start + length && k < (unsigned)columns; k++)
+            (*row)[k] = code == 'x' ? "?-"[random() % 2] : code;
+    };
+    std::vector<std::string> rows;
+    for (int t = 0; t < count; t++) {
+        std::string row = genotypes[random() % genotypes.size()];
+        const unsigned kind = (unsigned)(random() % 20);
+        const unsigned start = (unsigned)(random() % (unsigned)columns), length = (unsigned)(1 + random() % widest);
+        const unsigned change = changed[random() % changed.size()];
+        const char code = "?" "?-x"[random() % 4];
+        if (kind < 8) {
+            run(&row, start, length, code);
+        } else if (kind < 10) {
+            run(&row, kind == 8 ? 0 : (unsigned)columns - length, length, code);
+        } else if (kind < 12) {
+            run(&row, start, length, code);
+            run(&row, (unsigned)(random() % (unsigned)columns), (unsigned)(1 + random() % 30), code);
+        } else if (kind == 12 && change + 1 >= widest) {
+            run(&row, change + 1 - widest, widest, code);
+        } else if (kind == 13) {
+            run(&row, change, widest, code);
+        } else if (kind == 14) {
+            for (int m = 0; m < 6; m++) row[random() % (unsigned)columns] = '?';
+        } else if (kind == 15) {
+            for (unsigned k = start; k < start + 40 && k < (unsigned)columns; k++) row[k] = nucleotides[random() % 4];
+            run(&row, (unsigned)(random() % (unsigned)columns), length, code);
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST(CandidatePairs, CompleteOnRowsWithRunsOfMissingData) {
+    for (unsigned seed = 11; seed <= 13; seed++)
+        ExpectSameAsEveryPair(Distinct(RowsWithRuns(400, 300, seed)), "runs seed " + std::to_string(seed));
+}
+
+TEST(CandidatePairs, CompleteWhereTheConsensusMissesData) {
+    // A few columns that nearly every row misses (- or ?), as an insertion
+    // that few sequences hold.
+    for (unsigned seed = 14; seed <= 15; seed++) {
+        std::vector<std::string> rows = RowsWithRuns(300, 300, seed);
+        std::mt19937 random(seed);
+        for (std::string& row : rows) {
+            for (int column = 10; column < 15; column++)
+                row[(size_t)column] = random() % 100 == 0 ? "ACGT"[random() % 4] : column < 13 ? '-' : '?';
+        }
+        ExpectSameAsEveryPair(Distinct(rows), "insertions seed " + std::to_string(seed));
+    }
+}
+
 TEST(CandidatePairs, NoPairsOfFewerThanTwoRows) {
     const std::string row = "ACGT?";
     const char* codes[] = {row.data()};
