@@ -183,5 +183,7 @@ void LaterPartners(int sequence, unsigned char bit, std::vector<int>* partners) 
     take(own, DecisionOf(0, run.settings.connectionLimit, false));
     for (long long n = run.neighbourStart[own]; n < run.neighbourStart[own + 1]; n++)
         take(run.neighbourClass[n], run.neighbourDecision[n]);
-    std::sort(partners->begin(), partners->end());
+    // Classes are numbered in the order of their first members, so the
+    // partners of classes of one member come in order already.
+    if (!std::is_sorted(partners->begin(), partners->end())) std::sort(partners->begin(), partners->end());
 }
