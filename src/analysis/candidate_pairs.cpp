@@ -69,6 +69,13 @@ void SortInBuckets(std::vector<Value>* values, int buckets, BucketOf bucketOf, L
     values->swap(sorted);
 }
 
+// A 64-bit mix of all bits of x.
+inline uint64_t Mixed(uint64_t x) {
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
 int ChunksOf(int count) {
     return (count + CHUNK_ROWS - 1) / CHUNK_ROWS;
 }
@@ -464,10 +471,7 @@ struct RunIndex {
 };
 
 inline uint64_t EntryHash(int column, unsigned char code) {
-    uint64_t z = ((uint64_t)(unsigned)column << 3 | CodeBits(code)) + 0x9E3779B97F4A7C15ull;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
+    return Mixed(((uint64_t)(unsigned)column << 3 | CodeBits(code)) + 0x9E3779B97F4A7C15ull);
 }
 
 // Whether the consensus holds missing data somewhere: then rows miss data
@@ -847,12 +851,6 @@ void EachSubset(int blocks, int size, int from, uint64_t set, Visit& visit) {
         return;
     }
     for (int k = from; k <= blocks - size; k++) EachSubset(blocks, size - 1, k + 1, set | 1ull << k, visit);
-}
-
-inline uint64_t Mixed(uint64_t x) {
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-    return x ^ (x >> 31);
 }
 
 // A row filed under its codes outside a set S of blocks.
