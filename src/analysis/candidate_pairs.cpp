@@ -950,15 +950,35 @@ bool SearchAllButFew(const SparseRows& rows, const PairRule& rule, int threads, 
 }
 
 // Orders the pairs by first, then second: counted out by second, then,
-// keeping that order, by first.
-void SortByRows(std::vector<DecidedPair>* pairs, int count) {
-    std::vector<DecidedPair> bySecond(pairs->size());
-    std::vector<size_t> at((size_t)count + 1);
+// keeping that order, by first. Each thread counts and places a share of
+// the pairs; the places of each row follow the shares in order, so the
+// result is the same for any number of threads.
+void SortByRows(std::vector<DecidedPair>* pairs, int count, int threads) {
+    const size_t total = pairs->size();
+    const int shares = (int)std::max<size_t>(1, std::min<size_t>((size_t)threads, total / 4096 + 1));
+    std::vector<DecidedPair> bySecond(total);
+    std::vector<std::vector<size_t>> at((size_t)shares, std::vector<size_t>((size_t)count));
     auto countOut = [&](const std::vector<DecidedPair>& from, std::vector<DecidedPair>* to, bool byFirst) {
-        std::fill(at.begin(), at.end(), 0);
-        for (const DecidedPair& p : from) at[(size_t)(byFirst ? p.first : p.second) + 1]++;
-        for (int r = 0; r < count; r++) at[(size_t)r + 1] += at[(size_t)r];
-        for (const DecidedPair& p : from) (*to)[at[(size_t)(byFirst ? p.first : p.second)]++] = p;
+        auto rowOf = [byFirst](const DecidedPair& p) { return (size_t)(byFirst ? p.first : p.second); };
+        ShareChunks(shares, shares, [&](int share, int) {
+            std::vector<size_t>& counted = at[(size_t)share];
+            std::fill(counted.begin(), counted.end(), 0);
+            for (size_t p = total * (size_t)share / (size_t)shares; p < total * ((size_t)share + 1) / (size_t)shares; p++)
+                counted[rowOf(from[p])]++;
+        });
+        size_t place = 0;
+        for (int r = 0; r < count; r++) {
+            for (int share = 0; share < shares; share++) {
+                const size_t counted = at[(size_t)share][(size_t)r];
+                at[(size_t)share][(size_t)r] = place;
+                place += counted;
+            }
+        }
+        ShareChunks(shares, shares, [&](int share, int) {
+            std::vector<size_t>& next = at[(size_t)share];
+            for (size_t p = total * (size_t)share / (size_t)shares; p < total * ((size_t)share + 1) / (size_t)shares; p++)
+                (*to)[next[rowOf(from[p])]++] = from[p];
+        });
     };
     countOut(*pairs, &bySecond, false);
     countOut(bySecond, pairs, true);
@@ -989,7 +1009,7 @@ std::vector<DecidedPair> DecideCandidatePairs(const char* const* codes, int coun
         const int wanted = tolerance < MOST_BLOCKS ? std::max(WILD_BLOCKS, 2 * (tolerance + 1)) : 0;
         SearchWith(rows, tolerance, BlocksFor(tolerance, wanted, numColumns), true, LATER_ROWS, rule, threads, &pairs);
     }
-    SortByRows(&pairs, count);
+    SortByRows(&pairs, count, threads);
     pairs.erase(std::unique(pairs.begin(), pairs.end(),
                             [](const DecidedPair& x, const DecidedPair& y) {
                                 return x.first == y.first && x.second == y.second;
