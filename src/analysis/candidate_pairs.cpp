@@ -121,21 +121,37 @@ std::vector<unsigned char> ConsensusRow(const char* const* codes, int count, int
     return consensus;
 }
 
+#ifdef __SSE2__
+// The differences of the 16 columns from k on.
+inline void ListSixteen(const unsigned char* row, const unsigned char* consensus, int k, std::vector<int>* columns,
+                        std::vector<unsigned char>* codes) {
+    __m128i a = _mm_loadu_si128((const __m128i*)(row + k));
+    __m128i b = _mm_loadu_si128((const __m128i*)(consensus + k));
+    unsigned differing = ~(unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)) & 0xFFFFu;
+    while (differing != 0) {
+        int c = k + __builtin_ctz(differing);
+        columns->push_back(c);
+        codes->push_back(row[c]);
+        differing &= differing - 1;
+    }
+}
+#endif
+
 void ListDifferences(const unsigned char* row, const unsigned char* consensus, int numColumns,
                      std::vector<int>* columns, std::vector<unsigned char>* codes) {
     int k = 0;
 #ifdef __SSE2__
-    for (; k + 16 <= numColumns; k += 16) {
-        __m128i a = _mm_loadu_si128((const __m128i*)(row + k));
-        __m128i b = _mm_loadu_si128((const __m128i*)(consensus + k));
-        unsigned differing = ~(unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)) & 0xFFFFu;
-        while (differing != 0) {
-            int c = k + __builtin_ctz(differing);
-            columns->push_back(c);
-            codes->push_back(row[c]);
-            differing &= differing - 1;
-        }
+    // Most rows equal the consensus over most stretches of 64 columns.
+    for (; k + 64 <= numColumns; k += 64) {
+        __m128i same = _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i*)(row + k)),
+                                      _mm_loadu_si128((const __m128i*)(consensus + k)));
+        for (int part = 16; part < 64; part += 16)
+            same = _mm_and_si128(same, _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i*)(row + k + part)),
+                                                      _mm_loadu_si128((const __m128i*)(consensus + k + part))));
+        if (_mm_movemask_epi8(same) == 0xFFFF) continue;
+        for (int part = 0; part < 64; part += 16) ListSixteen(row, consensus, k + part, columns, codes);
     }
+    for (; k + 16 <= numColumns; k += 16) ListSixteen(row, consensus, k, columns, codes);
 #endif
     for (; k < numColumns; k++) {
         if (row[k] != consensus[k]) {
