@@ -3,13 +3,11 @@
 #include "analysis/code_roles.h"
 #include "analysis/distance_kernel.h"
 #include "base/run_state.h"
+#include "base/work_sharing.h"
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <cstdint>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -30,27 +28,6 @@ const int WILD_BLOCKS = 8;
 const int CHUNK_ROWS = 256;
 // The rows the consensus is taken from.
 const int CONSENSUS_SAMPLE = 64;
-
-// Runs work(chunk, thread) once for every chunk, on up to threads threads
-// (thread 0 is the caller's). A thread that cannot be started leaves its
-// share to the others.
-template <typename Work>
-void ShareChunks(int chunks, int threads, Work work) {
-    std::atomic<int> next(0);
-    auto worker = [&](int thread) {
-        for (int c = next++; c < chunks; c = next++) work(c, thread);
-    };
-    std::vector<std::thread> pool;
-    for (int t = 1; t < threads && t < chunks; t++) {
-        try {
-            pool.emplace_back(worker, t);
-        } catch (const std::system_error&) {
-            break;
-        }
-    }
-    worker(0);
-    for (std::thread& thread : pool) thread.join();
-}
 
 // Sorts values by less, on up to threads threads: bucketOf(value), below
 // buckets, must order the values as less does, and the buckets are sorted
