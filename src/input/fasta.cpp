@@ -110,7 +110,10 @@ void PassTreeLine(TextStream* in) {
 
 // Reads the whole file from its start: counts the records and their codes,
 // and stores names and codes when alignment is not null.
-void ReadFastaRecords(TextStream* in, SequenceRecord* alignment, int ntaxa, int nsites, FastaShape* shape) {
+// With placeOnly the rows in place are only placed (PlaceRowInPlace), to be
+// passed once all are read.
+void ReadFastaRecords(TextStream* in, SequenceRecord* alignment, int ntaxa, int nsites, FastaShape* shape,
+                      int placeOnly = 0) {
     *shape = {0, 0, -1, 0};
     if (!ReachesFirstRecord(in)) RefuseReading("no FASTA record");
 
@@ -127,7 +130,9 @@ void ReadFastaRecords(TextStream* in, SequenceRecord* alignment, int ntaxa, int 
         // A record written on one line is used where it lies; its characters
         // are checked as they are passed (only the span of a row that holds
         // other bytes than the six codes is looked at again).
-        if (alignment != nullptr && TakeRowInPlace(in, alignment, (int)record, nsites, 0)) {
+        if (alignment != nullptr && placeOnly && PlaceRowInPlace(in, alignment, (int)record, nsites)) {
+            length = nsites;
+        } else if (alignment != nullptr && !placeOnly && TakeRowInPlace(in, alignment, (int)record, nsites, 0)) {
             length = nsites;
             const unsigned char* row = (const unsigned char*)alignment[record].site;
             int from = 0, to = 0;
@@ -198,12 +203,24 @@ SequenceRecord* ReadOneLineRecords(TextStream* in) {
     RefusalGuard guard = {alignment};
     TextRewind(in);
     FastaShape shape;
+    // With threads the rows are found first and passed shared among them.
+    const int shared = run.settings.noLimits && run.settings.threads > 1;
     try {
-        ReadFastaRecords(in, alignment, (int)room, (int)nsites, &shape);
+        ReadFastaRecords(in, alignment, (int)room, (int)nsites, &shape, shared);
     } catch (const ReadingRefused&) {
         return nullptr;
     }
     if (shape.unequalRecord >= 0 || shape.firstLength != nsites) return nullptr;
+    if (shared && !PassPlacedRows(alignment, (int)shape.records, run.settings.threads)) return nullptr;
+    if (shared) {
+        for (long long t = 0; t < shape.records; t++) {
+            if (!IsInsideInput(alignment[t].site)) continue;
+            int from = 0, to = 0;
+            UnfinishedSpan(alignment, (int)t, &from, &to);
+            const unsigned char* row = (const unsigned char*)alignment[t].site;
+            if (RowCodeRunLength(row + from, (size_t)(to - from)) != (size_t)(to - from)) return nullptr;
+        }
+    }
     alignment->ntaxa = (int)shape.records;
     guard.alignment = nullptr;
     return alignment;

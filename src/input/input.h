@@ -166,6 +166,16 @@ void StoreSiteCode(SequenceRecord* alignment, int taxon, int site, int ch);
 // refused later leaves the file unchanged for the next one.
 int TakeRowInPlace(TextStream* in, SequenceRecord* alignment, int taxon, int nsites, int brackets);
 void FinishAlignment(SequenceRecord* alignment);
+// The same in two steps, for a reading that finds every row first:
+// PlaceRowInPlace uses the row where it lies without passing it (the
+// stream then stands at its line end; 0 with nothing read when it does not
+// stand whole on its line), and PassPlacedRows, once rows 0 to count - 1
+// are read, passes those in place as TakeRowInPlace does, shared among up
+// to threads threads, with the same results for any number of them. It
+// returns 0 when one of them holds a stop (white space): the reading is
+// then to be given up.
+int PlaceRowInPlace(TextStream* in, SequenceRecord* alignment, int taxon, int nsites);
+int PassPlacedRows(SequenceRecord* alignment, int count, int threads);
 // The span of a row in place, taken before FinishAlignment, outside which
 // it holds only the six codes (from == to when it holds only them).
 void UnfinishedSpan(const SequenceRecord* alignment, int taxon, int* from, int* to);

@@ -13,7 +13,10 @@
 #include "base/run_state.h"
 #include "base/text_stream.h"
 
+#include "base/work_sharing.h"
+
 #include <cstdlib>
+#include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -260,23 +263,40 @@ void KeepDifferences(RowDifferences* lists, int taxon, const DifferenceList* lis
 // stops. The codes added before a refusal, those of the stretches before
 // the one with the stop, are those the row's bytes give when they are
 // stored one by one, at the same sites. Returns 1 when the row is taken.
-int PassRowInPlace(SequenceRecord* alignment, int taxon, const unsigned char* codes, int brackets) {
+// The pass of one row in place into the code sets sets, its differences
+// from the first row listed in scratch (MostListedSites + 1 entries) when
+// the first row lies in place too. Returns the list's count (above
+// MostListedSites when the row is not listed), or -1 when the row holds a
+// stop.
+int PassOneRow(SequenceRecord* alignment, int taxon, const unsigned char* codes, int brackets, unsigned char* sets,
+               int* scratch) {
     const int nsites = alignment->nsites;
     // The first row is the one the others are compared with, when it lies
     // in place too: it stays in the cache as the rows pass.
     int compare = taxon > 0 && IsInsideInput(alignment[0].site);
-    RowDifferences* lists = compare ? DifferencesOf(alignment) : nullptr;
-    DifferenceList list = {compare ? (const unsigned char*)alignment[0].site : nullptr,
-                           compare ? lists->scratch : nullptr, MostListedSites(nsites), 0};
+    DifferenceList list = {compare ? (const unsigned char*)alignment[0].site : nullptr, scratch,
+                           MostListedSites(nsites), 0};
     uint64_t* lanes = alignment->hashLanes + 4 * (size_t)taxon;
     for (int i = 0; i < 4; i++) lanes[i] = 0;
-    RowPass p = {codes, alignment->codeSets, MISSING_AS_WRITTEN, compare ? &list : nullptr, 0, 1, brackets, 0, 0, lanes};
-    if (passRow(&p, 0, nsites) != nsites) return 0;
-    alignment[taxon].site = (char*)codes;
+    RowPass p = {codes, sets, MISSING_AS_WRITTEN, compare ? &list : nullptr, 0, 1, brackets, 0, 0, lanes};
+    if (passRow(&p, 0, nsites) != nsites) return -1;
     alignment->unfinishedRows[taxon] = (unsigned char)(p.otherFrom < p.otherTo);
     alignment->otherSpans[2 * taxon] = p.otherFrom;
     alignment->otherSpans[2 * taxon + 1] = p.otherTo;
-    if (compare && list.count <= list.most) KeepDifferences(lists, taxon, &list);
+    return compare ? list.count : list.most + 1;
+}
+
+int PassRowInPlace(SequenceRecord* alignment, int taxon, const unsigned char* codes, int brackets) {
+    const int compare = taxon > 0 && IsInsideInput(alignment[0].site);
+    RowDifferences* lists = compare ? DifferencesOf(alignment) : nullptr;
+    const int count = PassOneRow(alignment, taxon, codes, brackets, alignment->codeSets,
+                                 compare ? lists->scratch : nullptr);
+    if (count < 0) return 0;
+    alignment[taxon].site = (char*)codes;
+    if (compare && count <= MostListedSites(alignment->nsites)) {
+        DifferenceList list = {nullptr, lists->scratch, MostListedSites(alignment->nsites), count};
+        KeepDifferences(lists, taxon, &list);
+    }
     return 1;
 }
 
@@ -302,6 +322,84 @@ void FinishRowInPlace(SequenceRecord* alignment, int taxon, unsigned char* sets)
 }
 
 }  // namespace
+
+namespace {
+
+// Where the row of nsites codes that comes next lies, when it stands whole
+// on its line in the mapped input (after blanks and tabs): its start and
+// the offset of its end from the stream's position; 0 when it does not.
+int LocateRow(TextStream* in, const SequenceRecord* alignment, int nsites, const unsigned char** row, size_t* end) {
+    if (!in->isMapped) return 0;
+    // Declared codes are read one by one, through the site-code rule.
+    if (alignment[0].declared != nullptr && alignment[0].declared->translates) return 0;
+    const unsigned char* bytes;
+    size_t available = TextAvailable(in, &bytes);
+    size_t start = 0;
+    while (start < available && (bytes[start] == ' ' || bytes[start] == '\t')) start++;
+    *end = start + (size_t)nsites;
+    if (*end > available) return 0;
+    if (*end < available && bytes[*end] != '\n' && bytes[*end] != '\r') return 0;
+    *row = bytes + start;
+    return 1;
+}
+
+}  // namespace
+
+int PlaceRowInPlace(TextStream* in, SequenceRecord* alignment, int taxon, int nsites) {
+    const unsigned char* row;
+    size_t end;
+    if (!LocateRow(in, alignment, nsites, &row, &end)) return 0;
+    alignment[taxon].site = (char*)row;
+    in->holdsRowsInPlace = 1;
+    TextSkip(in, end);
+    return 1;
+}
+
+int PassPlacedRows(SequenceRecord* alignment, int count, int threads) {
+    const int nsites = alignment->nsites;
+    const int compare = count > 1 && IsInsideInput(alignment[0].site);
+    RowDifferences* lists = compare ? DifferencesOf(alignment) : nullptr;
+    const int most = MostListedSites(nsites);
+    // Rows by chunks; each chunk's lists kept apart, then joined in order.
+    const int CHUNK = 256;
+    const int chunks = (count + CHUNK - 1) / CHUNK;
+    if (threads > chunks) threads = chunks > 0 ? chunks : 1;
+    std::vector<std::vector<unsigned char>> sets((size_t)threads, std::vector<unsigned char>((size_t)nsites, 0));
+    std::vector<std::vector<int>> scratch((size_t)threads, std::vector<int>((size_t)most + 1));
+    std::vector<std::vector<int>> listed((size_t)chunks);
+    std::vector<int> counts((size_t)count, -1);
+    std::vector<unsigned char> stopped((size_t)chunks, 0);
+    ShareChunks(chunks, threads, [&](int chunk, int thread) {
+        const int end = chunk * CHUNK + CHUNK < count ? chunk * CHUNK + CHUNK : count;
+        for (int t = chunk * CHUNK; t < end; t++) {
+            if (!IsInsideInput(alignment[t].site)) continue;
+            int* list = scratch[(size_t)thread].data();
+            const int n = PassOneRow(alignment, t, (const unsigned char*)alignment[t].site, 0,
+                                     sets[(size_t)thread].data(), list);
+            if (n < 0) {
+                stopped[(size_t)chunk] = 1;
+                return;
+            }
+            counts[(size_t)t] = n;
+            if (t > 0 && compare && n <= most) listed[(size_t)chunk].insert(listed[(size_t)chunk].end(), list, list + n);
+        }
+    });
+    for (unsigned char stop : stopped)
+        if (stop) return 0;
+    for (const std::vector<unsigned char>& part : sets)
+        for (int k = 0; k < nsites; k++) alignment->codeSets[k] |= part[(size_t)k];
+    for (int c = 0; c < chunks; c++) {
+        const int end = c * CHUNK + CHUNK < count ? c * CHUNK + CHUNK : count;
+        size_t at = 0;
+        for (int t = c * CHUNK; t < end; t++) {
+            if (t == 0 || !compare || counts[(size_t)t] < 0 || counts[(size_t)t] > most) continue;
+            DifferenceList list = {nullptr, listed[(size_t)c].data() + at, most, counts[(size_t)t]};
+            KeepDifferences(lists, t, &list);
+            at += (size_t)counts[(size_t)t];
+        }
+    }
+    return 1;
+}
 
 int TakeRowInPlace(TextStream* in, SequenceRecord* alignment, int taxon, int nsites, int brackets) {
     if (!in->isMapped) return 0;

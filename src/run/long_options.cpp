@@ -111,12 +111,17 @@ int ApplyLayout(const char* value, RunSettings* settings, FILE* err) {
 }
 
 // N: plain digits, 1 to MAX_THREADS.
-int ApplyThreads(const char* value, RunSettings* settings, FILE* err) {
+int ParseThreads(const char* value, int* threads) {
     const int MAX_THREADS = 1024;
     if (strspn(value, "0123456789") != strlen(value) || strlen(value) > 4) return 0;
-    long threads = strtol(value, nullptr, 10);
-    if (threads < 1 || threads > MAX_THREADS) return 0;
-    settings->threads = (int)threads;
+    long count = strtol(value, nullptr, 10);
+    if (count < 1 || count > MAX_THREADS) return 0;
+    *threads = (int)count;
+    return 1;
+}
+
+int ApplyThreads(const char* value, RunSettings* settings, FILE* err) {
+    if (!ParseThreads(value, &settings->threads)) return 0;
     fprintf(err, "\n%d threads will be used\n", settings->threads);
     return 1;
 }
@@ -196,6 +201,10 @@ int ApplyLongOption(const char* argument, RunSettings* settings, FILE* err) {
 }
 
 void LiftLimitsIfAsked(int argc, char** argv, RunSettings* settings) {
-    for (int i = 2; i < argc; i++)
+    // The threads too, which the reading shares its passes among; a bad
+    // value is refused later, in its turn.
+    for (int i = 2; i < argc; i++) {
         if (strcmp(argv[i], NO_LIMITS) == 0) settings->noLimits = 1;
+        if (strncmp(argv[i], "--threads=", 10) == 0) ParseThreads(argv[i] + 10, &settings->threads);
+    }
 }

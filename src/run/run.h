@@ -24,7 +24,8 @@ int ParseLimitValue(const char* text);
 int ApplyLongOption(const char* argument, RunSettings* settings, FILE* err);
 // The limits are checked while reading, before ReadArguments: --no-limits
 // alone is looked for among the options first, and lifts them (its notice
-// is printed by ReadArguments in its turn).
+// is printed by ReadArguments in its turn); so is a good --threads=N, whose
+// threads the reading of a large file then shares its work among.
 void LiftLimitsIfAsked(int argc, char** argv, RunSettings* settings);
 // tarvello --help, -h or --version alone, naming no file: prints the
 // command's help or its version on standard output and exits with status 0.

@@ -57,7 +57,8 @@ TEST(reading_faults, a_first_line_longer_than_a_block_reads_through_a_pipe_as_fr
 // file and copied code by code from a pipe: the two give the same run,
 // wherever in a row the bytes other than the six codes stand (in one
 // stretch, in the first and the last, in the short end of the row, next to
-// a blank or a character that is not a code), under -v and -t too.
+// a blank or a character that is not a code), under -v and -t too, and
+// with the reading shared among threads.
 TEST(reading_faults, rows_in_place_read_as_the_same_rows_from_a_pipe) {
     GeneratedAlignment alignment = RandomAlignment(6, 200, "ACGT", 21);
     alignment.rows[2] = alignment.rows[0];
@@ -84,7 +85,8 @@ TEST(reading_faults, rows_in_place_read_as_the_same_rows_from_a_pipe) {
         std::string fasta;
         for (size_t t = 0; t < changed.rows.size(); t++) fasta += ">" + changed.names[t] + "\n" + changed.rows[t] + "\n";
         for (const std::string& text : {fasta, PhylipText(changed)}) {
-            for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"-v", "-t"}}) {
+            for (const std::vector<std::string>& options :
+                 {std::vector<std::string>{}, {"-v", "-t"}, {"--no-limits", "--threads=3", "-v"}}) {
                 std::string fileFolder = MakeScratchFolder(), pipeFolder = MakeScratchFolder();
                 ASSERT_TRUE(WriteWholeFile(fileFolder + "/rows.txt", text));
                 fs::create_symlink("/dev/stdin", pipeFolder + "/rows.txt");
