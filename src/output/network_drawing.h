@@ -35,6 +35,23 @@ long long RoundedDivide(long long n, long long d);
 // The length of the vector (dx, dy), rounded down: the one distance of the
 // layout and the picture.
 inline long long VectorLength(long long dx, long long dy) { return IntegerSquareRoot(dx * dx + dy * dy); }
+// A direction for two circles that sit on one spot: fixed by the pair, so
+// that a pile of circles opens in different directions.
+inline NetworkPoint ApartDirection(int a, int b) {
+    const long long angle = ((long long)a * 40503 + (long long)b * 9973) % FULL_TURN;
+    return {TurnCosine(angle), TurnSine(angle)};
+}
+// Moves point by (dx, dy), shortened to the length most when it is longer:
+// one step of a layout that moves each circle a bounded distance.
+inline void MoveAtMost(NetworkPoint* point, long long dx, long long dy, long long most) {
+    const long long move = VectorLength(dx, dy);
+    if (move > most) {
+        dx = RoundedDivide(dx * most, move);
+        dy = RoundedDivide(dy * most, move);
+    }
+    point->x += dx;
+    point->y += dy;
+}
 
 // circle_grid.cpp
 // Circles binned in square cells, so that the layout finds the circles near
@@ -54,6 +71,21 @@ CircleGrid BinCircles(const std::vector<NetworkPoint>& point, const std::vector<
 // fixed by the positions.
 std::vector<std::pair<int, int>> NearPairs(const CircleGrid& grid, const std::vector<NetworkPoint>& point,
                                            const std::vector<long long>& radius);
+// Calls each(a, b, need, dx, dy) for every near pair of the grid whose
+// circles stand closer than their radii and gap: need is that distance,
+// (dx, dy) runs from a to b. Each pair is tested where its circles stand
+// when it is reached, so each may move circles.
+template <typename Each>
+void ForCirclesTooClose(const CircleGrid& grid, const std::vector<NetworkPoint>& point,
+                        const std::vector<long long>& radius, long long gap, Each each) {
+    for (const std::pair<int, int>& pair : NearPairs(grid, point, radius)) {
+        const int a = pair.first, b = pair.second;
+        const long long need = radius[a] + radius[b] + gap;
+        const long long dx = point[b].x - point[a].x, dy = point[b].y - point[a].y;
+        if (dx * dx + dy * dy >= need * need) continue;
+        each(a, b, need, dx, dy);
+    }
+}
 // Into found, each once, in an order fixed by the positions: every circle
 // whose grown square the segment crosses, and others listed in the cells
 // it passes. found is a parameter so that a caller of many segments keeps

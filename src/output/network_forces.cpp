@@ -25,13 +25,6 @@ const long long FINAL_CLEARANCE = 30;
 // last resort (MoveCirclesOffLines) clears what is left for less.
 const long long CLEARING_WORK_PER_CIRCLE = 16384, CLEARING_MOST_WORK = 64000000;
 
-// A direction for two circles that sit on one spot: fixed by the pair, so
-// that a pile of circles opens in different directions.
-NetworkPoint ApartDirection(int a, int b) {
-    const long long angle = ((long long)a * 40503 + (long long)b * 9973) % FULL_TURN;
-    return {TurnCosine(angle), TurnSine(angle)};
-}
-
 struct Push {
     std::vector<long long> x, y;
 };
@@ -78,20 +71,17 @@ void PullLinks(const std::vector<Link>& links, const std::vector<NetworkPoint>& 
 // half of what is missing each.
 void RepelCircles(const CircleGrid& grid, const std::vector<NetworkPoint>& point, const std::vector<long long>& radius,
                   Push* push) {
-    for (const std::pair<int, int>& pair : NearPairs(grid, point, radius)) {
-        const int a = pair.first, b = pair.second;
-        const long long need = radius[a] + radius[b] + LAYOUT_GAP;
-        const long long dx = point[b].x - point[a].x, dy = point[b].y - point[a].y;
-        if (dx * dx + dy * dy >= need * need) continue;
+    const auto repel = [push](int a, int b, long long need, long long dx, long long dy) {
         const long long length = VectorLength(dx, dy);
         if (length == 0) {
             const NetworkPoint away = ApartDirection(a, b);
             AddOpposite(push, b, a, away.x, away.y, TRIG_ONE, need / 2);
-            continue;
+            return;
         }
         const long long half = (need - length) / 2;
         AddOpposite(push, b, a, dx, dy, length, half);
-    }
+    };
+    ForCirclesTooClose(grid, point, radius, LAYOUT_GAP, repel);
 }
 
 // A circle that a line passes too close to moves off the line, and the
@@ -189,16 +179,7 @@ void ForceSteps(const Component& component, const std::vector<long long>& radius
         RepelCircles(grid, *point, radius, &push);
         ClearLines(component.links, treeFirst, &grid, *point, radius, &push);
         const long long most = FIRST_STEP_MOVE - (FIRST_STEP_MOVE - LAST_STEP_MOVE) * step / (FORCE_STEPS - 1);
-        for (size_t v = 0; v < m; v++) {
-            long long dx = push.x[v], dy = push.y[v];
-            const long long move = VectorLength(dx, dy);
-            if (move > most) {
-                dx = RoundedDivide(dx * most, move);
-                dy = RoundedDivide(dy * most, move);
-            }
-            (*point)[v].x += dx;
-            (*point)[v].y += dy;
-        }
+        for (size_t v = 0; v < m; v++) MoveAtMost(&(*point)[v], push.x[v], push.y[v], most);
     }
 }
 
@@ -207,11 +188,7 @@ void SeparateCircles(const std::vector<long long>& radius, std::vector<NetworkPo
     for (int pass = 0; pass < SEPARATION_PASSES; pass++) {
         const CircleGrid grid = BinCircles(at, radius, MIN_CIRCLE_GAP / 2);
         bool moved = false;
-        for (const std::pair<int, int>& pair : NearPairs(grid, at, radius)) {
-            const int a = pair.first, b = pair.second;
-            const long long need = radius[a] + radius[b] + MIN_CIRCLE_GAP;
-            long long dx = at[b].x - at[a].x, dy = at[b].y - at[a].y;
-            if (dx * dx + dy * dy >= need * need) continue;
+        const auto openPair = [&](int a, int b, long long need, long long dx, long long dy) {
             moved = true;
             long long length = VectorLength(dx, dy);
             if (length == 0) {
@@ -226,7 +203,8 @@ void SeparateCircles(const std::vector<long long>& radius, std::vector<NetworkPo
             at[a].y -= RoundedDivide(dy * move, length);
             at[b].x += RoundedDivide(dx * move, length);
             at[b].y += RoundedDivide(dy * move, length);
-        }
+        };
+        ForCirclesTooClose(grid, at, radius, MIN_CIRCLE_GAP, openPair);
         // A pass that moves nothing has tested every pair at the positions
         // its grid was built from.
         if (!moved) return;
@@ -236,13 +214,9 @@ void SeparateCircles(const std::vector<long long>& radius, std::vector<NetworkPo
     // Every such pair loses a member to a free spot, so none is left.
     const CircleGrid grid = BinCircles(at, radius, MIN_CIRCLE_GAP / 2);
     std::vector<bool> moving(at.size(), false);
-    for (const std::pair<int, int>& pair : NearPairs(grid, at, radius)) {
-        const int a = pair.first, b = pair.second;
-        const long long need = radius[a] + radius[b] + MIN_CIRCLE_GAP;
-        const long long dx = at[b].x - at[a].x, dy = at[b].y - at[a].y;
-        if (dx * dx + dy * dy >= need * need || moving[a] || moving[b]) continue;
-        moving[radius[a] < radius[b] ? a : b] = true;
-    }
+    ForCirclesTooClose(grid, at, radius, MIN_CIRCLE_GAP, [&](int a, int b, long long, long long, long long) {
+        if (!moving[a] && !moving[b]) moving[radius[a] < radius[b] ? a : b] = true;
+    });
     for (size_t c = 0; c < at.size(); c++)
         if (moving[c]) MoveToFreeSpot(radius, (int)c, &at);
 }

@@ -57,12 +57,6 @@ const long long FIRST_SETTLE_MOVE = 300, LAST_SETTLE_MOVE = 10;
 // free spot.
 const int KEEP_OFF_PASSES = 40;
 
-// A direction for two vertices on one spot, fixed by the pair.
-NetworkPoint ApartOf(int a, int b) {
-    const long long angle = ((long long)a * 40503 + (long long)b * 9973) % FULL_TURN;
-    return {TurnCosine(angle), TurnSine(angle)};
-}
-
 // placedPart marks the vertices of components with a placed vertex: a
 // component without one feels no push but from them.
 void SettleAroundPins(const NetworkPicture* picture, const std::vector<long long>& length,
@@ -91,15 +85,11 @@ void SettleAroundPins(const NetworkPicture* picture, const std::vector<long long
             pushed = true;
         }
         CircleGrid grid = BinCircles(at, radius, std::max(SETTLE_GAP / 2, SETTLE_LINE_CLEARANCE));
-        for (const std::pair<int, int>& pair : NearPairs(grid, at, radius)) {
-            const int a = pair.first, b = pair.second;
-            if ((!free[a] && !free[b]) || (!placedPart[a] && !placedPart[b])) continue;
-            const long long need = radius[a] + radius[b] + SETTLE_GAP;
-            long long dx = at[b].x - at[a].x, dy = at[b].y - at[a].y;
-            if (dx * dx + dy * dy >= need * need) continue;
+        ForCirclesTooClose(grid, at, radius, SETTLE_GAP, [&](int a, int b, long long need, long long dx, long long dy) {
+            if ((!free[a] && !free[b]) || (!placedPart[a] && !placedPart[b])) return;
             long long d = VectorLength(dx, dy);
             if (d == 0) {
-                const NetworkPoint away = ApartOf(a, b);
+                const NetworkPoint away = ApartDirection(a, b);
                 dx = away.x, dy = away.y, d = TRIG_ONE;
             }
             const long long missing = need - VectorLength(at[b].x - at[a].x, at[b].y - at[a].y);
@@ -107,7 +97,7 @@ void SettleAroundPins(const NetworkPicture* picture, const std::vector<long long
             if (free[a]) pushX[a] -= RoundedDivide(dx * move, d), pushY[a] -= RoundedDivide(dy * move, d);
             if (free[b]) pushX[b] += RoundedDivide(dx * move, d), pushY[b] += RoundedDivide(dy * move, d);
             pushed = true;
-        }
+        });
         for (int k = 0; k < picture->linkCount; k++) {
             const int a = picture->links[k].a, b = picture->links[k].b;
             const NetworkPoint from = at[a], to = at[b];
@@ -131,17 +121,8 @@ void SettleAroundPins(const NetworkPicture* picture, const std::vector<long long
         if (!pushed) return;
         const long long most =
             FIRST_SETTLE_MOVE - (FIRST_SETTLE_MOVE - LAST_SETTLE_MOVE) * step / (SETTLE_STEPS - 1);
-        for (int v = 0; v < count; v++) {
-            if (!free[v]) continue;
-            long long dx = pushX[v], dy = pushY[v];
-            const long long move = VectorLength(dx, dy);
-            if (move > most) {
-                dx = RoundedDivide(dx * most, move);
-                dy = RoundedDivide(dy * most, move);
-            }
-            at[v].x += dx;
-            at[v].y += dy;
-        }
+        for (int v = 0; v < count; v++)
+            if (free[v]) MoveAtMost(&at[v], pushX[v], pushY[v], most);
     }
 }
 
@@ -155,37 +136,30 @@ void KeepOffPins(const std::vector<long long>& radius, const std::vector<char>& 
     for (int pass = 0; pass < KEEP_OFF_PASSES; pass++) {
         const CircleGrid grid = BinCircles(at, radius, MIN_CIRCLE_GAP / 2);
         bool moved = false;
-        for (const std::pair<int, int>& pair : NearPairs(grid, at, radius)) {
-            const int a = pair.first, b = pair.second;
-            if (!free[a] && !free[b]) continue;
-            const long long need = radius[a] + radius[b] + MIN_CIRCLE_GAP;
-            long long dx = at[b].x - at[a].x, dy = at[b].y - at[a].y;
-            if (dx * dx + dy * dy >= need * need) continue;
+        const auto openPair = [&](int a, int b, long long need, long long dx, long long dy) {
+            if (!free[a] && !free[b]) return;
             moved = true;
             long long d = VectorLength(dx, dy);
             const long long missing = need - d + 1;
             if (d == 0) {
-                const NetworkPoint away = ApartOf(a, b);
+                const NetworkPoint away = ApartDirection(a, b);
                 dx = away.x, dy = away.y, d = TRIG_ONE;
             }
             const long long move = free[a] && free[b] ? (missing * 7 + 9) / 10 : missing;
             if (free[a]) at[a].x -= RoundedDivide(dx * move, d), at[a].y -= RoundedDivide(dy * move, d);
             if (free[b]) at[b].x += RoundedDivide(dx * move, d), at[b].y += RoundedDivide(dy * move, d);
-        }
+        };
+        ForCirclesTooClose(grid, at, radius, MIN_CIRCLE_GAP, openPair);
         if (!moved) return;
     }
     // Each free circle still too close to any other moves to a spot free of
     // every circle as they then stand, so none is left too close.
     const CircleGrid grid = BinCircles(at, radius, MIN_CIRCLE_GAP / 2);
     std::vector<char> crowded(at.size(), 0);
-    for (const std::pair<int, int>& pair : NearPairs(grid, at, radius)) {
-        const int a = pair.first, b = pair.second;
-        const long long need = radius[a] + radius[b] + MIN_CIRCLE_GAP;
-        const long long dx = at[b].x - at[a].x, dy = at[b].y - at[a].y;
-        if (dx * dx + dy * dy >= need * need) continue;
+    ForCirclesTooClose(grid, at, radius, MIN_CIRCLE_GAP, [&](int a, int b, long long, long long, long long) {
         if (free[a]) crowded[a] = 1;
         if (free[b]) crowded[b] = 1;
-    }
+    });
     for (size_t c = 0; c < at.size(); c++) {
         if (!crowded[c]) continue;
         bool clear = true;
