@@ -402,17 +402,10 @@ int PassPlacedRows(SequenceRecord* alignment, int count, int threads) {
 }
 
 int TakeRowInPlace(TextStream* in, SequenceRecord* alignment, int taxon, int nsites, int brackets) {
-    if (!in->isMapped) return 0;
-    // Declared codes are read one by one, through the site-code rule.
-    if (alignment[0].declared != nullptr && alignment[0].declared->translates) return 0;
-    const unsigned char* bytes;
-    size_t available = TextAvailable(in, &bytes);
-    size_t start = 0;
-    while (start < available && (bytes[start] == ' ' || bytes[start] == '\t')) start++;
-    size_t end = start + (size_t)nsites;
-    if (end > available) return 0;
-    if (end < available && bytes[end] != '\n' && bytes[end] != '\r') return 0;
-    if (!PassRowInPlace(alignment, taxon, bytes + start, brackets)) return 0;
+    const unsigned char* row;
+    size_t end;
+    if (!LocateRow(in, alignment, nsites, &row, &end)) return 0;
+    if (!PassRowInPlace(alignment, taxon, row, brackets)) return 0;
     in->holdsRowsInPlace = 1;
     TextSkip(in, end);
     return 1;
