@@ -26,6 +26,9 @@ const int MOST_BLOCKS = 64;
 const int WILD_BLOCKS = 8;
 // The rows a thread takes at a time.
 const int CHUNK_ROWS = 256;
+
+// The pairs found, in parts as the searches and their threads found them.
+using FoundPairs = std::vector<std::vector<DecidedPair>>;
 // The rows the consensus is taken from.
 const int CONSENSUS_SAMPLE = 64;
 
@@ -159,26 +162,37 @@ SparseRows MakeSparseRows(const char* const* codes, int count, int numColumns, i
             part.length.push_back((long long)(part.column.size() - before));
         }
     });
-    long long total = 0;
-    for (const Chunk& part : parts) total += (long long)part.column.size();
-    sparse.start.reserve((size_t)count + 1);
-    sparse.column.reserve((size_t)total);
-    sparse.code.reserve((size_t)total);
-    sparse.start.push_back(0);
-    for (Chunk& part : parts) {
-        for (long long length : part.length) sparse.start.push_back(sparse.start.back() + length);
-        sparse.column.insert(sparse.column.end(), part.column.begin(), part.column.end());
-        sparse.code.insert(sparse.code.end(), part.code.begin(), part.code.end());
-        part = Chunk();
-    }
-    sparse.run.assign(sparse.column.size(), 1);
-    for (int a = 0; a < count; a++) {
-        for (long long e = sparse.start[(size_t)a + 1] - 2; e >= sparse.start[(size_t)a]; e--) {
-            const size_t at = (size_t)e;
-            if (sparse.column[at + 1] == sparse.column[at] + 1 && sparse.code[at + 1] == sparse.code[at])
-                sparse.run[at] = sparse.run[at + 1] + 1;
+    // The lists placed, then their runs counted, chunk by chunk.
+    sparse.start.assign((size_t)count + 1, 0);
+    std::vector<long long> placed((size_t)chunks + 1, 0);
+    for (int chunk = 0; chunk < chunks; chunk++)
+        placed[(size_t)chunk + 1] = placed[(size_t)chunk] + (long long)parts[(size_t)chunk].column.size();
+    sparse.start[(size_t)count] = placed[(size_t)chunks];
+    sparse.column.resize((size_t)placed[(size_t)chunks]);
+    sparse.code.resize((size_t)placed[(size_t)chunks]);
+    sparse.run.resize((size_t)placed[(size_t)chunks]);
+    ShareChunks(chunks, threads, [&](int chunk, int) {
+        Chunk& part = parts[(size_t)chunk];
+        long long at = placed[(size_t)chunk];
+        for (size_t r = 0; r < part.length.size(); r++) {
+            sparse.start[(size_t)chunk * CHUNK_ROWS + r] = at;
+            at += part.length[r];
         }
-    }
+        std::copy(part.column.begin(), part.column.end(), sparse.column.begin() + placed[(size_t)chunk]);
+        std::copy(part.code.begin(), part.code.end(), sparse.code.begin() + placed[(size_t)chunk]);
+        part = Chunk();
+    });
+    ShareChunks(chunks, threads, [&](int chunk, int) {
+        for (int a = chunk * CHUNK_ROWS; a < count && a < (chunk + 1) * CHUNK_ROWS; a++) {
+            const long long begin = sparse.start[(size_t)a], end = sparse.start[(size_t)a + 1];
+            for (long long e = end - 1; e >= begin; e--) {
+                const size_t here = (size_t)e;
+                const bool continued = e + 1 < end && sparse.column[here + 1] == sparse.column[here] + 1 &&
+                                       sparse.code[here + 1] == sparse.code[here];
+                sparse.run[here] = continued ? sparse.run[here + 1] + 1 : 1;
+            }
+        }
+    });
     return sparse;
 }
 
@@ -775,7 +789,7 @@ void SearchRow(const Search& s, SearchState* state, int a) {
     }
 }
 
-void RunSearch(const Search& s, int threads, std::vector<DecidedPair>* pairs) {
+void RunSearch(const Search& s, int threads, FoundPairs* pairs) {
     const int count = s.rows->count;
     const int chunks = ChunksOf(count);
     std::vector<SearchState> states((size_t)(threads < chunks ? threads : chunks > 0 ? chunks : 1));
@@ -784,7 +798,7 @@ void RunSearch(const Search& s, int threads, std::vector<DecidedPair>* pairs) {
         if (state.stamp.empty()) state.stamp.assign((size_t)count, -1);
         for (int a = chunk * CHUNK_ROWS; a < count && a < (chunk + 1) * CHUNK_ROWS; a++) SearchRow(s, &state, a);
     });
-    for (SearchState& state : states) pairs->insert(pairs->end(), state.found.begin(), state.found.end());
+    for (SearchState& state : states) pairs->push_back(std::move(state.found));
 }
 
 // The blocks of a search of the given tolerance: 0 when it needs more than
@@ -796,7 +810,7 @@ int BlocksFor(int tolerance, int wanted, int numColumns) {
 }
 
 void SearchWith(const SparseRows& rows, int tolerance, int blocks, bool wild, SearchKind kind, const PairRule& rule,
-                int threads, std::vector<DecidedPair>* pairs) {
+                int threads, FoundPairs* pairs) {
     // Without blocks (LATER_ROWS only) every row meets every later row.
     BlockIndex index;
     index.blocks = 0;
@@ -854,7 +868,7 @@ struct FiledOutside {
 };
 
 // Whether the search applied (the limit and the columns allow the blocks).
-bool SearchAllButFew(const SparseRows& rows, const PairRule& rule, int threads, std::vector<DecidedPair>* pairs) {
+bool SearchAllButFew(const SparseRows& rows, const PairRule& rule, int threads, FoundPairs* pairs) {
     const int limit = rule.limit;
     const int blocks = std::min(BlocksLeavingOut(limit), rows.columns);
     if (blocks <= limit) return false;
@@ -938,71 +952,83 @@ bool SearchAllButFew(const SparseRows& rows, const PairRule& rule, int threads, 
             p = q;
         }
     });
-    for (const std::vector<DecidedPair>& part : found) pairs->insert(pairs->end(), part.begin(), part.end());
+    for (std::vector<DecidedPair>& part : found) pairs->push_back(std::move(part));
     return true;
 }
 
-// Orders the pairs by first, then second: counted out by second, then,
-// keeping that order, by first. Each thread counts and places a share of
-// the pairs; the places of each row follow the shares in order, so the
-// result is the same for any number of threads.
-void SortByRows(std::vector<DecidedPair>* pairs, int count, int threads) {
-    const size_t total = pairs->size();
+// The pairs ordered by first, then second: counted out by first, then
+// each row's pairs sorted. Each thread counts and places a share of the
+// pairs; the places of each row follow the shares in order.
+std::vector<DecidedPair> SortByRows(FoundPairs* found, int count, int threads) {
+    std::vector<size_t> partStart(1, 0);
+    for (const std::vector<DecidedPair>& part : *found) partStart.push_back(partStart.back() + part.size());
+    const size_t total = partStart.back();
     const int shares = (int)std::max<size_t>(1, std::min<size_t>((size_t)threads, total / 4096 + 1));
-    std::vector<DecidedPair> bySecond(total);
     std::vector<std::vector<size_t>> at((size_t)shares, std::vector<size_t>((size_t)count));
-    auto countOut = [&](const std::vector<DecidedPair>& from, std::vector<DecidedPair>* to, bool byFirst) {
-        auto rowOf = [byFirst](const DecidedPair& p) { return (size_t)(byFirst ? p.first : p.second); };
-        ShareChunks(shares, shares, [&](int share, int) {
-            std::vector<size_t>& counted = at[(size_t)share];
-            std::fill(counted.begin(), counted.end(), 0);
-            for (size_t p = total * (size_t)share / (size_t)shares; p < total * ((size_t)share + 1) / (size_t)shares; p++)
-                counted[rowOf(from[p])]++;
-        });
-        size_t place = 0;
-        for (int r = 0; r < count; r++) {
-            for (int share = 0; share < shares; share++) {
-                const size_t counted = at[(size_t)share][(size_t)r];
-                at[(size_t)share][(size_t)r] = place;
-                place += counted;
-            }
+    // Calls visit(pair) for the pairs of the share, in order.
+    auto eachOfShare = [&](int share, auto visit) {
+        const size_t begin = total * (size_t)share / (size_t)shares, end = total * ((size_t)share + 1) / (size_t)shares;
+        size_t part = (size_t)(std::upper_bound(partStart.begin(), partStart.end(), begin) - partStart.begin()) - 1;
+        for (size_t p = begin; p < end; p++) {
+            while (p >= partStart[part + 1]) part++;
+            visit((*found)[part][p - partStart[part]]);
         }
-        ShareChunks(shares, shares, [&](int share, int) {
-            std::vector<size_t>& next = at[(size_t)share];
-            for (size_t p = total * (size_t)share / (size_t)shares; p < total * ((size_t)share + 1) / (size_t)shares; p++)
-                (*to)[next[rowOf(from[p])]++] = from[p];
-        });
     };
-    countOut(*pairs, &bySecond, false);
-    countOut(bySecond, pairs, true);
+    ShareChunks(shares, shares, [&](int share, int) {
+        std::vector<size_t>& counted = at[(size_t)share];
+        eachOfShare(share, [&](const DecidedPair& p) { counted[(size_t)p.first]++; });
+    });
+    std::vector<size_t> rowStart((size_t)count + 1, 0);
+    size_t place = 0;
+    for (int r = 0; r < count; r++) {
+        rowStart[(size_t)r] = place;
+        for (int share = 0; share < shares; share++) {
+            const size_t counted = at[(size_t)share][(size_t)r];
+            at[(size_t)share][(size_t)r] = place;
+            place += counted;
+        }
+    }
+    rowStart[(size_t)count] = place;
+    std::vector<DecidedPair> pairs(total);
+    ShareChunks(shares, shares, [&](int share, int) {
+        std::vector<size_t>& next = at[(size_t)share];
+        eachOfShare(share, [&](const DecidedPair& p) { pairs[next[(size_t)p.first]++] = p; });
+    });
+    FoundPairs().swap(*found);
+    ShareChunks(ChunksOf(count), threads, [&](int chunk, int) {
+        for (int a = chunk * CHUNK_ROWS; a < count && a < (chunk + 1) * CHUNK_ROWS; a++)
+            std::sort(pairs.begin() + (long long)rowStart[(size_t)a], pairs.begin() + (long long)rowStart[(size_t)a + 1],
+                      [](const DecidedPair& x, const DecidedPair& y) { return x.second < y.second; });
+    });
+    return pairs;
 }
 
 }  // namespace
 
 std::vector<DecidedPair> DecideCandidatePairs(const char* const* codes, int count, int numColumns, int gapsAsFifthState,
                                               int countMissing, int connectionLimit, int threads) {
-    std::vector<DecidedPair> pairs;
-    if (count < 2) return pairs;
+    if (count < 2) return std::vector<DecidedPair>();
     if (threads < 1) threads = 1;
+    FoundPairs found;
     const SparseRows rows = MakeSparseRows(codes, count, numColumns, gapsAsFifthState, threads);
     const PairRule rule = {connectionLimit, countMissing, gapsAsFifthState};
     if (MissingDataCounts(countMissing)) {
         // Distinct rows are at distance 1 or more: within a limit of 1 or
         // more they share all blocks but limit, or (larger limits) one of
         // limit + 1 blocks exactly.
-        if (connectionLimit >= 1 && !SearchAllButFew(rows, rule, threads, &pairs)) {
+        if (connectionLimit >= 1 && !SearchAllButFew(rows, rule, threads, &found)) {
             const int blocks = connectionLimit < INT_MAX ? BlocksFor(connectionLimit, connectionLimit + 1, numColumns) : 0;
-            SearchWith(rows, connectionLimit, blocks, false, LATER_ROWS, rule, threads, &pairs);
+            SearchWith(rows, connectionLimit, blocks, false, LATER_ROWS, rule, threads, &found);
         }
-        SearchWith(rows, 0, BlocksFor(0, WILD_BLOCKS, numColumns), true, FROM_MISSING, rule, threads, &pairs);
+        SearchWith(rows, 0, BlocksFor(0, WILD_BLOCKS, numColumns), true, FROM_MISSING, rule, threads, &found);
     } else {
         // The pairs within the limit include those that differ only by
         // missing data, which have no plain difference.
         const int tolerance = connectionLimit > 0 ? connectionLimit : 0;
         const int wanted = tolerance < MOST_BLOCKS ? std::max(WILD_BLOCKS, 2 * (tolerance + 1)) : 0;
-        SearchWith(rows, tolerance, BlocksFor(tolerance, wanted, numColumns), true, LATER_ROWS, rule, threads, &pairs);
+        SearchWith(rows, tolerance, BlocksFor(tolerance, wanted, numColumns), true, LATER_ROWS, rule, threads, &found);
     }
-    SortByRows(&pairs, count, threads);
+    std::vector<DecidedPair> pairs = SortByRows(&found, count, threads);
     pairs.erase(std::unique(pairs.begin(), pairs.end(),
                             [](const DecidedPair& x, const DecidedPair& y) {
                                 return x.first == y.first && x.second == y.second;
