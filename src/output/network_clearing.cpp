@@ -45,6 +45,18 @@ bool SegmentPasses(NetworkPoint from, NetworkPoint to, NetworkPoint p, long long
     return (side >= 0 ? side : -side) < need * (IntegerSquareRoot(length2) + 1);
 }
 
+// Square cells over the component while circles move: each cell lists
+// the circles whose centres lie in it and the links whose lines pass
+// through it, kept up to date move by move, so that what may meet a
+// moving circle is looked for near it and not among all. Coordinates
+// beyond the cells count in the nearest ones.
+struct MovingGrid {
+    long long originX, originY, cellSize, columns, rows;
+    std::vector<std::vector<int>> circlesIn, linksIn;
+    std::vector<int> linkSeen;  // marks, so that a link in several cells is found once
+    int linkMark;
+};
+
 struct Faults {
     const std::vector<Link>* links;
     const std::vector<long long>* radius;
@@ -52,7 +64,98 @@ struct Faults {
     std::vector<std::vector<int>> linksOf;  // link places at each circle
     long long widest;                       // radius
     long long work;
+    MovingGrid grid;
 };
+
+long long ColumnOf(const MovingGrid& g, long long x) {
+    return std::min(std::max((x - g.originX) / g.cellSize, 0LL), g.columns - 1);
+}
+
+long long RowOf(const MovingGrid& g, long long y) {
+    return std::min(std::max((y - g.originY) / g.cellSize, 0LL), g.rows - 1);
+}
+
+// Floor of n / d for d > 0.
+long long FloorDivide(long long n, long long d) { return n >= 0 ? n / d : -((-n + d - 1) / d); }
+
+// Calls visit(cell) for every cell within reach of the segment from..to
+// (a cell met is within reach of some point of the segment, or beside
+// such a cell); returns how many cells.
+template <typename Visit>
+long long VisitCellsNearSegment(const MovingGrid& g, NetworkPoint from, NetworkPoint to, long long reach,
+                                Visit visit) {
+    if (from.y > to.y) std::swap(from, to);
+    const long long dx = to.x - from.x, dy = to.y - from.y;
+    const long long firstRow = RowOf(g, from.y - reach), lastRow = RowOf(g, to.y + reach);
+    long long cells = 0;
+    for (long long row = firstRow; row <= lastRow; row++) {
+        // The part of the segment within the row's band grown by reach,
+        // by its x range; the rows at the edges reach without end.
+        const long long bandTop = row == 0 ? from.y : std::max(g.originY + row * g.cellSize - reach, from.y);
+        const long long bandBottom =
+            row == g.rows - 1 ? to.y : std::min(g.originY + (row + 1) * g.cellSize + reach, to.y);
+        long long low = std::min(from.x, to.x), high = std::max(from.x, to.x);
+        if (dy != 0) {
+            if (bandTop > bandBottom) continue;
+            const long long x1 = from.x + FloorDivide(dx * (bandTop - from.y), dy);
+            const long long x2 = from.x + FloorDivide(dx * (bandBottom - from.y), dy);
+            low = std::max(low, std::min(x1, x2) - 1);
+            high = std::min(high, std::max(x1, x2) + 1);
+        }
+        const long long lastColumn = ColumnOf(g, high + reach);
+        for (long long column = ColumnOf(g, low - reach); column <= lastColumn; column++) {
+            visit((size_t)(row * g.columns + column));
+            cells++;
+        }
+    }
+    return cells;
+}
+
+void PlaceLink(Faults* f, int k, bool add) {
+    const Link& link = (*f->links)[(size_t)k];
+    std::vector<std::vector<int>>& linksIn = f->grid.linksIn;
+    f->work += VisitCellsNearSegment(f->grid, (*f->at)[(size_t)link.a], (*f->at)[(size_t)link.b], 0, [&](size_t cell) {
+        std::vector<int>& list = linksIn[cell];
+        if (add)
+            list.push_back(k);
+        else
+            list.erase(std::find(list.begin(), list.end(), k));
+    });
+}
+
+void PlaceCircle(Faults* f, int v, bool add) {
+    const NetworkPoint p = (*f->at)[(size_t)v];
+    std::vector<int>& list = f->grid.circlesIn[(size_t)(RowOf(f->grid, p.y) * f->grid.columns + ColumnOf(f->grid, p.x))];
+    if (add)
+        list.push_back(v);
+    else
+        list.erase(std::find(list.begin(), list.end(), v));
+}
+
+// The cells over the circles as they stand, each a little wider than the
+// reach of a move of the smallest circle, and no more than a few per
+// circle.
+void BuildMovingGrid(Faults* f, long long cellSize) {
+    const std::vector<NetworkPoint>& at = *f->at;
+    MovingGrid& g = f->grid;
+    const NetworkBox box = CircleBox(at, f->radius->data());
+    g.originX = box.left;
+    g.originY = box.top;
+    g.cellSize = std::max(cellSize, 1LL);
+    const long long mostCells = std::max(4096LL, 4 * (long long)at.size());
+    for (;;) {
+        g.columns = (box.right - box.left) / g.cellSize + 1;
+        g.rows = (box.bottom - box.top) / g.cellSize + 1;
+        if (g.columns * g.rows <= mostCells) break;
+        g.cellSize *= 2;
+    }
+    g.circlesIn.assign((size_t)(g.columns * g.rows), {});
+    g.linksIn.assign((size_t)(g.columns * g.rows), {});
+    g.linkSeen.assign(f->links->size(), 0);
+    g.linkMark = 0;
+    for (size_t v = 0; v < at.size(); v++) PlaceCircle(f, (int)v, true);
+    for (size_t k = 0; k < f->links->size(); k++) PlaceLink(f, (int)k, true);
+}
 
 bool TooClose(const Faults& f, int u, NetworkPoint p, int v) {
     const std::vector<long long>& radius = *f.radius;
@@ -80,30 +183,47 @@ bool InBox(NetworkPoint p, NetworkPoint from, NetworkPoint to, long long reach) 
 Nearby GatherNearby(Faults* f, int v, long long reach) {
     const std::vector<NetworkPoint>& at = *f->at;
     const std::vector<long long>& radius = *f->radius;
-    const int m = (int)at.size();
+    const MovingGrid& g = f->grid;
     const NetworkPoint home = at[v];
     Nearby near;
     const long long circleReach = reach + radius[v] + f->widest + MIN_CIRCLE_GAP;
-    for (int u = 0; u < m; u++)
-        if (u != v && InBox(at[u], home, home, circleReach)) near.circles.push_back(u);
+    f->work += VisitCellsNearSegment(g, home, home, circleReach, [&](size_t cell) {
+        for (int u : g.circlesIn[cell])
+            if (u != v && InBox(at[u], home, home, circleReach)) near.circles.push_back(u);
+        f->work += (long long)g.circlesIn[cell].size();
+    });
     for (int k : f->linksOf[v]) {
         const Link& link = (*f->links)[k];
         const int w = link.a == v ? link.b : link.a;
-        // The segment from any spot to w lies in the box of home and w
-        // grown by reach.
+        // The segment from any spot to w lies within reach of the one from
+        // home, and in the box of home and w grown by reach.
         const NetworkPoint low = {std::min(home.x, at[w].x) - reach, std::min(home.y, at[w].y) - reach};
         const NetworkPoint high = {std::max(home.x, at[w].x) + reach, std::max(home.y, at[w].y) + reach};
         std::vector<int> under;
-        for (int u = 0; u < m; u++)
-            if (u != v && u != w && InBox(at[u], low, high, radius[u] + LINE_ROOM)) under.push_back(u);
+        f->work += VisitCellsNearSegment(g, home, at[w], reach + f->widest + LINE_ROOM, [&](size_t cell) {
+            for (int u : g.circlesIn[cell])
+                if (u != v && u != w && InBox(at[u], low, high, radius[u] + LINE_ROOM)) under.push_back(u);
+            f->work += (long long)g.circlesIn[cell].size();
+        });
         near.underLink.push_back(under);
     }
-    for (size_t k = 0; k < f->links->size(); k++) {
-        const Link& link = (*f->links)[k];
-        if (link.a != v && link.b != v && InBox(home, at[link.a], at[link.b], reach + radius[v] + LINE_ROOM))
-            near.links.push_back((int)k);
+    // A line that passes under v at a spot within reach passes within
+    // reach of home.
+    MovingGrid& marks = f->grid;
+    if (++marks.linkMark == 0) {
+        std::fill(marks.linkSeen.begin(), marks.linkSeen.end(), 0);
+        marks.linkMark = 1;
     }
-    f->work += (long long)m * (1 + (long long)f->linksOf[v].size()) + (long long)f->links->size();
+    const long long linkReach = reach + radius[v] + LINE_ROOM;
+    f->work += VisitCellsNearSegment(g, home, home, linkReach, [&](size_t cell) {
+        for (int k : g.linksIn[cell]) {
+            if (marks.linkSeen[(size_t)k] == marks.linkMark) continue;
+            marks.linkSeen[(size_t)k] = marks.linkMark;
+            const Link& link = (*f->links)[(size_t)k];
+            if (link.a != v && link.b != v && InBox(home, at[link.a], at[link.b], linkReach)) near.links.push_back(k);
+        }
+        f->work += (long long)g.linksIn[cell].size();
+    });
     return near;
 }
 
@@ -185,7 +305,11 @@ bool MoveToBetterSpot(Faults* f, int v) {
         }
     }
     if (bestSpot.x == home.x && bestSpot.y == home.y) return false;
+    PlaceCircle(f, v, false);
+    for (int k : f->linksOf[v]) PlaceLink(f, k, false);
     at[v] = bestSpot;
+    PlaceCircle(f, v, true);
+    for (int k : f->linksOf[v]) PlaceLink(f, k, true);
     return true;
 }
 
@@ -194,6 +318,9 @@ bool MoveToBetterSpot(Faults* f, int v) {
 // faults are left.
 size_t MoveRounds(Faults* f, long long budget) {
     const std::vector<long long>& radius = *f->radius;
+    long long smallest = radius.empty() ? 0 : radius[0];
+    for (long long r : radius) smallest = std::min(smallest, r);
+    BuildMovingGrid(f, SPOT_RINGS * (smallest + MIN_CIRCLE_GAP));
     for (int round = 0; round < MOVING_ROUNDS && f->work < budget; round++) {
         const std::vector<Fault> faults = FindFaults(f);
         if (faults.empty()) return 0;
@@ -239,7 +366,7 @@ void SpreadOut(std::vector<NetworkPoint>* point, const std::vector<long long>& r
 
 bool MoveCirclesOffLines(const std::vector<Link>& links, const std::vector<long long>& radius,
                          std::vector<NetworkPoint>* point) {
-    Faults f = {&links, &radius, point, std::vector<std::vector<int>>(point->size()), 0, 0};
+    Faults f = {&links, &radius, point, std::vector<std::vector<int>>(point->size()), 0, 0, {}};
     for (long long r : radius) f.widest = std::max(f.widest, r);
     for (size_t k = 0; k < links.size(); k++) {
         f.linksOf[(size_t)links[k].a].push_back((int)k);
