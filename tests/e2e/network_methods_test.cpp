@@ -1,9 +1,10 @@
 // The network methods run as a user runs them, where a golden file would
 // not do: --network=msn against -w on a generated alignment, the bound of
-// median-joining on a set that passes it, and the GraphML read by networkx
-// against the picture of the same run.
+// median-joining on a set that passes it (drawn with no line under a dot),
+// and the GraphML read by networkx against the picture of the same run.
 #include "generated_alignments.h"
 #include "program_run.h"
+#include "svg_reading.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,13 @@ TEST(NetworkMethods, MedianJoiningStopsAtItsBoundAndStillDraws) {
     EXPECT_EQ(Occurrences(bounded.svg, "<circle class=\"haplotype\""), 136u);
     EXPECT_NE(bounded.svg.find("</svg>\n"), std::string::npos);
     EXPECT_EQ(Occurrences(bounded.graphml, "<node id="), Occurrences(bounded.svg, "<circle class=\"median\"") + 136u);
+    // Ten thousand dots of about ten links each: still no line passes under
+    // a dot or circle it does not join, and none overlap.
+    const std::vector<Element> elements = Elements(bounded.svg);
+    const std::vector<Circle> circles = NetworkCircles(elements);
+    const std::vector<LinkUnderCircle> under = LinksUnderForeignCircles(DrawnLinks(elements), circles);
+    EXPECT_EQ(under.size(), 0u) << "the first: link " << (under.empty() ? "" : under[0].link->numbers);
+    EXPECT_EQ(CountOverlappingCircles(circles), 0);
 
     // Three groups stay well within it, and say nothing of it.
     const MethodRun small = RunOn(GroupsOfFour(3), {"--network=mjn"});
