@@ -24,12 +24,6 @@ long long RowOf(const CircleGrid& grid, long long y) {
     return std::min(std::max((y - grid.originY) / grid.cellSize, 0LL), grid.rows - 1);
 }
 
-// Floor of n / d for d != 0.
-long long FloorDivide(long long n, long long d) {
-    if (d < 0) n = -n, d = -d;
-    return n >= 0 ? n / d : -((-n + d - 1) / d);
-}
-
 }  // namespace
 
 CircleGrid BinCircles(const std::vector<NetworkPoint>& point, const std::vector<long long>& radius, long long reach) {

@@ -75,9 +75,6 @@ long long RowOf(const MovingGrid& g, long long y) {
     return std::min(std::max((y - g.originY) / g.cellSize, 0LL), g.rows - 1);
 }
 
-// Floor of n / d for d > 0.
-long long FloorDivide(long long n, long long d) { return n >= 0 ? n / d : -((-n + d - 1) / d); }
-
 // Calls visit(cell) for every cell within reach of the segment from..to
 // (a cell met is within reach of some point of the segment, or beside
 // such a cell); returns how many cells.

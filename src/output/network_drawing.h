@@ -32,6 +32,8 @@ long long TurnSine(long long angle);
 long long TurnCosine(long long angle);
 // n / d rounded half away from zero, for d > 0.
 long long RoundedDivide(long long n, long long d);
+// The floor of n / d, for d != 0.
+long long FloorDivide(long long n, long long d);
 // The length of the vector (dx, dy), rounded down: the one distance of the
 // layout and the picture.
 inline long long VectorLength(long long dx, long long dy) { return IntegerSquareRoot(dx * dx + dy * dy); }

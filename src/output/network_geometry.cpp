@@ -64,3 +64,8 @@ long long TurnSine(long long angle) {
 long long TurnCosine(long long angle) { return TurnSine(angle + QUARTER_TURN); }
 
 long long RoundedDivide(long long n, long long d) { return n >= 0 ? (n + d / 2) / d : -((-n + d / 2) / d); }
+
+long long FloorDivide(long long n, long long d) {
+    if (d < 0) n = -n, d = -d;
+    return n >= 0 ? n / d : -((-n + d - 1) / d);
+}
