@@ -172,18 +172,30 @@ void CountRepresentativeDistances(const int* rows, int count, int* table) {
 void LaterPartners(int sequence, unsigned char bit, std::vector<int>* partners) {
     partners->clear();
     const int own = run.rowClass[sequence];
-    // The later members of a class whose decision with the sequence's has
-    // the bit.
+    // The later members of the classes whose decision with the sequence's
+    // has the bit. Classes are numbered in the order of their first rows
+    // and the neighbours are listed by class, so the first members mostly
+    // come in ascending order: those go straight into partners, and only
+    // the others (later members, and any first member out of order) are
+    // sorted and merged in.
+    thread_local std::vector<int> others, merged;
+    others.clear();
     auto take = [&](int rowClass, unsigned char decision) {
         if ((decision & bit) == 0) return;
         const int* from = run.classMembers + run.classMemberStart[rowClass];
         const int* to = run.classMembers + run.classMemberStart[rowClass + 1];
-        partners->insert(partners->end(), std::upper_bound(from, to, sequence), to);
+        if (*from > sequence && (partners->empty() || partners->back() < *from))
+            partners->push_back(*from++);
+        else
+            from = std::upper_bound(from, to, sequence);
+        others.insert(others.end(), from, to);
     };
     take(own, DecisionOf(0, run.settings.connectionLimit, false));
     for (long long n = run.neighbourStart[own]; n < run.neighbourStart[own + 1]; n++)
         take(run.neighbourClass[n], run.neighbourDecision[n]);
-    // Classes are numbered in the order of their first members, so the
-    // partners of classes of one member come in order already.
-    if (!std::is_sorted(partners->begin(), partners->end())) std::sort(partners->begin(), partners->end());
+    if (others.empty()) return;
+    std::sort(others.begin(), others.end());
+    merged.resize(partners->size() + others.size());
+    std::merge(partners->begin(), partners->end(), others.begin(), others.end(), merged.begin());
+    partners->swap(merged);
 }
