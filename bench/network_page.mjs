@@ -171,14 +171,22 @@ async function dragTimes(page) {
 }
 
 const page = join(folder, "bench.fasta.haps.html"), svg = join(folder, "bench.fasta.haps.svg");
+// The floor: the same page with its picture emptied (the <svg> element kept,
+// its content gone): the tab, the navigation, the toolbar, the data and the
+// script, everything the page costs beside the picture itself.
+const empty = join(folder, "bench.fasta.haps.empty.html");
+writeFileSync(empty, readFileSync(page, "utf8").replace(/(<svg[^>]*>)[\s\S]*?(<\/svg>)/, "$1$2"));
 const linkCount = (readFileSync(svg, "utf8").match(/class="link"/g) || []).length;
-const opens = [], svgOpens = [], drags = [], parsed = [], svgParsed = [], setups = [], paints = [], knows = [];
+const opens = [], svgOpens = [], emptyOpens = [], drags = [], parsed = [], svgParsed = [], setups = [], paints = [], knows = [];
 let links = 0;
 for (let r = 0; r < rounds; r++) {
   const plain = await openTime(svg);
   svgOpens.push(plain.time.shown);
   svgParsed.push(plain.time.parsed);
   await plain.page.close();
+  const bare = await openTime(empty);
+  emptyOpens.push(bare.time.shown);
+  await bare.page.close();
   const opened = await openTime(page);
   opens.push(opened.time.shown);
   parsed.push(opened.time.parsed);
@@ -200,7 +208,8 @@ console.log(`network page (${shape}), ${circles} haplotypes, ${linkCount} links,
             ` page ${(readFileSync(page).length / 1024).toFixed(0)} KiB, SVG ${(readFileSync(svg).length / 1024).toFixed(0)} KiB`);
 console.log(`opened (navigation start to the first frame after parsing and script): page median ${median(opens).toFixed(1)} ms` +
             ` (min ${Math.min(...opens).toFixed(1)}, max ${Math.max(...opens).toFixed(1)}),` +
-            ` SVG alone median ${median(svgOpens).toFixed(1)} ms: ratio ${(median(opens) / median(svgOpens)).toFixed(2)}`);
+            ` SVG alone median ${median(svgOpens).toFixed(1)} ms: ratio ${(median(opens) / median(svgOpens)).toFixed(2)};` +
+            ` the page without its picture (the floor) median ${median(emptyOpens).toFixed(1)} ms`);
 console.log(`parsed (DOMContentLoaded): page median ${median(parsed).toFixed(1)} ms, SVG alone ${median(svgParsed).toFixed(1)} ms;` +
             ` the page's first paint ${median(paints).toFixed(1)} ms; its script setting up: median ${median(setups).toFixed(1)} ms,` +
             ` reading the picture and data at the first use (or when idle): median ${median(knows).toFixed(1)} ms`);
