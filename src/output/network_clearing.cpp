@@ -23,13 +23,19 @@ const int SPOT_RINGS = 8;
 // that no move helps.
 const long long WORK_PER_ITEM = 4000, MOST_WORK = 20000000;
 // Where moves leave faults, the circles spread out by this factor, at most
-// this many times, and the moves start again.
+// this many times, and the moves start again. Where nearly every pair of
+// circles is a tie, only spreading far clears every line; the spreads stop
+// before the component grows wider than the most, which keeps every
+// product of coordinates within 64 bits.
 const long long SPREAD_NUMERATOR = 5, SPREAD_DENOMINATOR = 4;
-const int MOST_SPREADS = 12;
+const int MOST_SPREADS = 24;
+const long long MOST_SPREAD_WIDTH = 100000000;
 
 // Whether the segment from..to passes nearer than need to p, between its
-// ends (beyond an end, p is near the end's circle: an overlap).
-bool SegmentPasses(NetworkPoint from, NetworkPoint to, NetworkPoint p, long long need) {
+// ends (beyond an end, p is near the end's circle: an overlap). *root
+// holds the rounded-down length of the segment once it is needed, -1
+// before: a caller testing one segment against many points takes it once.
+bool SegmentPasses(NetworkPoint from, NetworkPoint to, NetworkPoint p, long long need, long long* root) {
     const long long ux = to.x - from.x, uy = to.y - from.y;
     // Outside the box of the segment grown by need: clear.
     if (p.x < std::min(from.x, to.x) - need || p.x > std::max(from.x, to.x) + need ||
@@ -41,8 +47,9 @@ bool SegmentPasses(NetworkPoint from, NetworkPoint to, NetworkPoint p, long long
     const long long along = cx * ux + cy * uy;
     if (along <= 0 || along >= length2) return false;
     const long long side = cy * ux - cx * uy;  // length times the signed distance from the line
+    if (*root < 0) *root = IntegerSquareRoot(length2);
     // The rounded-down length makes the test pass a hair early, never late.
-    return (side >= 0 ? side : -side) < need * (IntegerSquareRoot(length2) + 1);
+    return (side >= 0 ? side : -side) < need * (*root + 1);
 }
 
 // Square cells over the component while circles move: each cell lists
@@ -61,6 +68,7 @@ struct Faults {
     const std::vector<Link>* links;
     const std::vector<long long>* radius;
     std::vector<NetworkPoint>* at;
+    const std::vector<char>* fixed;  // circles that never move, or null
     std::vector<std::vector<int>> linksOf;  // link places at each circle
     long long widest;                       // radius
     long long work;
@@ -169,6 +177,7 @@ struct Nearby {
     std::vector<int> circles;
     std::vector<std::vector<int>> underLink;  // per link of v
     std::vector<int> links;
+    std::vector<long long> linkRoots;  // for SegmentPasses, per entry of links
 };
 
 // Whether p lies within the box from..to grown by reach.
@@ -221,6 +230,7 @@ Nearby GatherNearby(Faults* f, int v, long long reach) {
         }
         f->work += (long long)g.linksIn[cell].size();
     });
+    near.linkRoots.assign(near.links.size(), -1);
     return near;
 }
 
@@ -230,7 +240,8 @@ Nearby GatherNearby(Faults* f, int v, long long reach) {
 // circles its links would pass under, and links of others that would pass
 // under it.
 const long long OVERLAP_WEIGHT = 1LL << 32;
-long long FaultsAt(Faults* f, const Nearby& near, int v, NetworkPoint p) {
+long long FaultsAt(Faults* f, Nearby* nearby, int v, NetworkPoint p) {
+    const Nearby& near = *nearby;
     const std::vector<NetworkPoint>& at = *f->at;
     const std::vector<long long>& radius = *f->radius;
     long long faults = 0;
@@ -239,13 +250,14 @@ long long FaultsAt(Faults* f, const Nearby& near, int v, NetworkPoint p) {
     for (size_t j = 0; j < f->linksOf[v].size(); j++) {
         const Link& link = (*f->links)[f->linksOf[v][j]];
         const int w = link.a == v ? link.b : link.a;
+        long long root = -1;
         for (int u : near.underLink[j])
-            if (SegmentPasses(p, at[w], at[u], radius[u] + LINE_ROOM)) faults++;
+            if (SegmentPasses(p, at[w], at[u], radius[u] + LINE_ROOM, &root)) faults++;
         f->work += (long long)near.underLink[j].size();
     }
-    for (int k : near.links) {
-        const Link& link = (*f->links)[k];
-        if (SegmentPasses(at[link.a], at[link.b], p, radius[v] + LINE_ROOM)) faults++;
+    for (size_t j = 0; j < near.links.size(); j++) {
+        const Link& link = (*f->links)[(size_t)near.links[j]];
+        if (SegmentPasses(at[link.a], at[link.b], p, radius[v] + LINE_ROOM, &nearby->linkRoots[j])) faults++;
     }
     f->work += (long long)(near.circles.size() + near.links.size());
     return faults;
@@ -273,8 +285,10 @@ std::vector<Fault> FindFaults(Faults* f) {
         const Link& link = (*f->links)[k];
         f->work += CirclesNearSegment(&grid, at[link.a], at[link.b], &near);
         std::sort(near.begin(), near.end());
+        long long root = -1;
         for (int c : near)
-            if (c != link.a && c != link.b && SegmentPasses(at[link.a], at[link.b], at[c], radius[c] + LINE_ROOM))
+            if (c != link.a && c != link.b &&
+                SegmentPasses(at[link.a], at[link.b], at[c], radius[c] + LINE_ROOM, &root))
                 found.push_back({(int)k, c, link.a, link.b});
     }
     return found;
@@ -287,8 +301,8 @@ bool MoveToBetterSpot(Faults* f, int v) {
     std::vector<NetworkPoint>& at = *f->at;
     const NetworkPoint home = at[v];
     const long long step = (*f->radius)[v] + MIN_CIRCLE_GAP;
-    const Nearby near = GatherNearby(f, v, SPOT_RINGS * step + 1);
-    long long best = FaultsAt(f, near, v, home);
+    Nearby near = GatherNearby(f, v, SPOT_RINGS * step + 1);
+    long long best = FaultsAt(f, &near, v, home);
     if (best == 0) return false;
     NetworkPoint bestSpot = home;
     for (long long ring = 1; ring <= SPOT_RINGS && best > 0; ring++) {
@@ -297,7 +311,7 @@ bool MoveToBetterSpot(Faults* f, int v) {
             const long long angle = k * FULL_TURN / spots + ring * FULL_TURN / 24;
             const NetworkPoint p = {home.x + RoundedDivide(ring * step * TurnCosine(angle), TRIG_ONE),
                                     home.y + RoundedDivide(ring * step * TurnSine(angle), TRIG_ONE)};
-            const long long faults = FaultsAt(f, near, v, p);
+            const long long faults = FaultsAt(f, &near, v, p);
             if (faults < best) best = faults, bestSpot = p;
         }
     }
@@ -338,7 +352,7 @@ size_t MoveRounds(Faults* f, long long budget) {
                 movers.push_back(aFirst ? fault.b : fault.a);
             }
             for (int v : movers)
-                if (MoveToBetterSpot(f, v)) {
+                if ((f->fixed == nullptr || !(*f->fixed)[(size_t)v]) && MoveToBetterSpot(f, v)) {
                     moved = true;
                     break;
                 }
@@ -361,20 +375,42 @@ void SpreadOut(std::vector<NetworkPoint>* point, const std::vector<long long>& r
 
 }  // namespace
 
-bool MoveCirclesOffLines(const std::vector<Link>& links, const std::vector<long long>& radius,
-                         std::vector<NetworkPoint>* point) {
-    Faults f = {&links, &radius, point, std::vector<std::vector<int>>(point->size()), 0, 0, {}};
+namespace {
+
+Faults FaultsOf(const std::vector<Link>& links, const std::vector<long long>& radius, std::vector<NetworkPoint>* point,
+                const std::vector<char>* fixed) {
+    Faults f = {&links, &radius, point, fixed, std::vector<std::vector<int>>(point->size()), 0, 0, {}};
     for (long long r : radius) f.widest = std::max(f.widest, r);
     for (size_t k = 0; k < links.size(); k++) {
         f.linksOf[(size_t)links[k].a].push_back((int)k);
         f.linksOf[(size_t)links[k].b].push_back((int)k);
     }
-    const long long budget = std::min(WORK_PER_ITEM * (long long)(point->size() + links.size()), MOST_WORK);
+    return f;
+}
+
+long long MovingBudget(const std::vector<Link>& links, const std::vector<NetworkPoint>& point) {
+    return std::min(WORK_PER_ITEM * (long long)(point.size() + links.size()), MOST_WORK);
+}
+
+}  // namespace
+
+bool MoveCirclesOffLines(const std::vector<Link>& links, const std::vector<long long>& radius,
+                         std::vector<NetworkPoint>* point) {
+    Faults f = FaultsOf(links, radius, point, nullptr);
+    const long long budget = MovingBudget(links, *point);
     for (int spread = 0;; spread++) {
         f.work = 0;
         const size_t left = MoveRounds(&f, budget);
         if (left == 0) return true;
         if (spread == MOST_SPREADS) return false;
+        const NetworkBox box = CircleBox(*point, radius.data());
+        if (std::max(box.right - box.left, box.bottom - box.top) > MOST_SPREAD_WIDTH) return false;
         SpreadOut(point, radius);
     }
+}
+
+void MoveFreeCirclesOffLines(const std::vector<Link>& links, const std::vector<long long>& radius,
+                             const std::vector<char>& fixed, std::vector<NetworkPoint>* point) {
+    Faults f = FaultsOf(links, radius, point, &fixed);
+    MoveRounds(&f, MovingBudget(links, *point));
 }

@@ -15,6 +15,11 @@ namespace {
 // there are hundreds per circle, and all of them would cost the force
 // steps far more than they could show.
 const long long EXTRA_LINKS_PER_CIRCLE = 8;
+// The clearing of lines at the end takes the links the layout leaves out
+// as well, where all the links number at most this many per circle: they
+// are drawn, and their lines must clear the circles too; beyond that only
+// the links the layout takes, which bounds its work.
+const long long CLEARED_LINKS_PER_CIRCLE = 32;
 // The radius the largest circle aims at; the radius of frequency 1 stays
 // between the two unit radii (the smaller holds a label of four digits),
 // so the largest circle ends larger or smaller than the aim when the
@@ -45,7 +50,8 @@ long long KeepExtraLinks(const std::vector<NetworkLink>& sorted, const std::vect
 // a, then b, as the network comes). A component keeps its tree links and
 // the others that KeepExtraLinks keeps under the highest limit that keeps
 // at most EXTRA_LINKS_PER_CIRCLE per circle in all (every one, in real
-// networks): the rest are drawn but take no part in the layout.
+// networks): the rest are drawn, and only the clearing of lines at the end
+// of the layout takes them.
 std::vector<Component> SplitComponents(int count, const long long* radius, const NetworkLink* links, int linkCount,
                                        long long stepLength) {
     std::vector<NetworkLink> sorted(links, links + linkCount);
@@ -97,11 +103,11 @@ std::vector<Component> SplitComponents(int count, const long long* radius, const
         component.members.push_back(i);
     }
     for (size_t k = 0; k < sorted.size(); k++) {
-        if (!kept[k]) continue;
         const NetworkLink& link = sorted[k];
         Component& component = components[componentOf[FindSetRoot(&parent, link.a)]];
-        component.links.push_back(
-            {place[link.a], place[link.b], radius[link.a] + radius[link.b] + VisibleLinkLength(link.steps, stepLength), inTree[k]});
+        (kept[k] ? component.links : component.leftOut)
+            .push_back({place[link.a], place[link.b],
+                        radius[link.a] + radius[link.b] + VisibleLinkLength(link.steps, stepLength), inTree[k]});
     }
     return components;
 }
@@ -193,8 +199,18 @@ std::vector<NetworkPoint> LayOutNetwork(int count, const long long* radius, cons
         std::vector<NetworkPoint> local = SeedFromTree(&component, localRadius);
         ForceSteps(component, localRadius, &local);
         SeparateCircles(localRadius, &local);
-        if (!ClearLinesOfCircles(component.links, localRadius, &local))
-            MoveCirclesOffLines(component.links, localRadius, &local);
+        // The force steps saw only the links the layout takes; the clearing
+        // sees every line that is drawn, up to CLEARED_LINKS_PER_CIRCLE.
+        const bool clearAll = !component.leftOut.empty() &&
+                              (long long)(component.links.size() + component.leftOut.size()) <=
+                                  CLEARED_LINKS_PER_CIRCLE * (long long)m;
+        std::vector<Link> drawn;
+        if (clearAll) {
+            drawn = component.links;
+            drawn.insert(drawn.end(), component.leftOut.begin(), component.leftOut.end());
+        }
+        const std::vector<Link>& lines = clearAll ? drawn : component.links;
+        if (!ClearLinesOfCircles(lines, localRadius, &local)) MoveCirclesOffLines(lines, localRadius, &local);
         TurnToLandscape(localRadius, &local);
         const NetworkBox box = CircleBox(local, localRadius.data());
         const long long left = box.left, right = box.right, top = box.top, bottom = box.bottom;

@@ -1,7 +1,8 @@
 // What the files of the network layout share (network_layout.cpp splits
 // the picture and places the components; network_seeding.cpp seeds a
 // component from its spanning tree; network_forces.cpp runs the force
-// steps and moves circles apart). Private to those files.
+// steps and moves circles apart; network_clearing.cpp moves circles off
+// lines, for network_pins.cpp too). Private to those files.
 #ifndef TARVELLO_OUTPUT_NETWORK_LAYOUT_H
 #define TARVELLO_OUTPUT_NETWORK_LAYOUT_H
 
@@ -20,10 +21,12 @@ struct Link {
 };
 
 // A component of the network: its members (positions in the whole picture)
-// and its links, both counted within the component.
+// and its links, both counted within the component: those the layout takes,
+// and those it leaves out (drawn all the same).
 struct Component {
     std::vector<int> members;
     std::vector<Link> links;
+    std::vector<Link> leftOut;
 };
 
 // Places the spanning tree of a component around its centroid (step 1 of
@@ -49,5 +52,10 @@ bool ClearLinesOfCircles(const std::vector<Link>& links, const std::vector<long 
 // number of times. Returns whether no fault is left.
 bool MoveCirclesOffLines(const std::vector<Link>& links, const std::vector<long long>& radius,
                          std::vector<NetworkPoint>* point);
+
+// The moves of MoveCirclesOffLines where some circles stand fixed (a
+// layout file places them): only the others move, and nothing spreads.
+void MoveFreeCirclesOffLines(const std::vector<Link>& links, const std::vector<long long>& radius,
+                             const std::vector<char>& fixed, std::vector<NetworkPoint>* point);
 
 #endif

@@ -7,6 +7,7 @@
 #include "base/run_state.h"
 #include "input/input.h"
 #include "output/network_drawing.h"
+#include "output/network_layout.h"
 #include "output/output.h"
 
 #include <algorithm>
@@ -228,4 +229,11 @@ void PinNetworkVertices(const NetworkPicture* picture, const std::vector<long lo
     }
     SettleAroundPins(picture, length, radius, free, placedPart, point);
     KeepOffPins(radius, free, point);
+    // The settle pushes free circles off lines but cannot promise it; the
+    // moves that can leave the placed ones where they are.
+    std::vector<Link> lines(picture->linkCount);
+    std::vector<char> fixed(count);
+    for (int k = 0; k < picture->linkCount; k++) lines[k] = {picture->links[k].a, picture->links[k].b, length[k], false};
+    for (int v = 0; v < count; v++) fixed[v] = !free[v];
+    MoveFreeCirclesOffLines(lines, radius, fixed, point);
 }

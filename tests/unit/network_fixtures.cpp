@@ -52,6 +52,14 @@ DistanceTable RandomTreeTable(std::mt19937* random, int count, int sites, int mo
     return table;
 }
 
+DistanceTable TiedTable(int count, int steps) {
+    DistanceTable table = TableOfSize(count);
+    for (int a = 0; a < count; a++)
+        for (int b = 0; b < count; b++)
+            if (a != b) table.rows[a][b] = steps;
+    return table;
+}
+
 DistanceTable StarTable(std::mt19937* random, int count) {
     // Distances to the centre; a satellite of a satellite adds its own step.
     std::vector<int> parent(count, 0), depth(count, 0), step(count, 0);

@@ -27,6 +27,9 @@ DistanceTable TableFromRows(const std::vector<std::vector<int>>& rows);
 // mostMutations sites (sites can change twice, so ties and cycles occur).
 DistanceTable RandomTreeTable(std::mt19937* random, int count, int sites, int mostMutations);
 
+// Every pair the same number of steps apart: a network of every pair.
+DistanceTable TiedTable(int count, int steps);
+
 // Haplotype 0 in the middle, satellites 1 or 2 steps from it, and a few
 // satellites of satellites.
 DistanceTable StarTable(std::mt19937* random, int count);

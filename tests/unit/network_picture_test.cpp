@@ -180,6 +180,10 @@ TEST(NetworkPicture, NoLinePassesUnderACircleItDoesNotJoin) {
         {"300 around one", StarTable(&random, 300)},
         {"a square of ties", TableFromRows({{0, 1, 2, 1}, {1, 0, 1, 2}, {2, 1, 0, 1}, {1, 2, 1, 0}})},
         {"200 in a chain", ChainTable(std::vector<int>(199, 1))},
+        // More links outside the tree than the force steps take: the lines
+        // they leave out are drawn and must clear the circles too.
+        {"20 all two steps apart", TiedTable(20, 2)},
+        {"40 all two steps apart", TiedTable(40, 2)},
     };
     for (const CrowdCase& c : cases) {
         SCOPED_TRACE(c.label);

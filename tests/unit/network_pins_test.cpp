@@ -5,11 +5,15 @@
 #include "base/run_state.h"
 #include "output/network_drawing.h"
 #include "output/output.h"
+#include "network_fixtures.h"
+#include "svg_reading.h"
+#include "unit_fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -162,6 +166,64 @@ TEST(NetworkPins, APlacedPictureIsTheSameEveryTime) {
     EXPECT_LT(top, -32 - 15);  // above the circle of radius 15 and its margin
     free(first);
     free(second);
+}
+
+// A layout file that places every other haplotype a little off where the
+// layout put it, as a user who moved half of them: no line passes under a
+// circle the file leaves free, and no free circle overlaps another, while
+// the placed ones stand exactly where the file puts them.
+TEST(NetworkPins, HalfPlacedPicturesLeaveNoLineUnderAFreeCircle) {
+    std::mt19937 random(28);
+    struct HalfCase {
+        const char* label;
+        DistanceTable table;
+    };
+    const std::vector<HalfCase> cases = {
+        {"800 grown as a tree", RandomTreeTable(&random, 800, 1000, 6)},
+        {"300 around one", StarTable(&random, 300)},
+        {"30 all two steps apart", TiedTable(30, 2)},
+    };
+    for (const HalfCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::vector<int> frequencies = SkewedFrequencies(&random, c.table.count);
+        std::vector<NetworkLink> links = MinimumSpanningNetwork(FlatTable(c.table).data(), c.table.count);
+        std::vector<NetworkHaplotype> haplotypes;
+        for (int i = 0; i < c.table.count; i++) haplotypes.push_back({i + 1, frequencies[i], frequencies[i], nullptr});
+        NetworkPicture picture = {"in.phy", 1000, 400, 100, c.table.count, haplotypes.data(), links.data(),
+                                  (int)links.size()};
+        const std::vector<Circle> laidOut =
+            HaplotypeCircles(Elements(CaptureOutput([&](FILE* file) { WriteNetworkSvg(file, &picture); })));
+        ASSERT_EQ((int)laidOut.size(), c.table.count);
+        std::vector<LayoutPin> pins;
+        std::vector<std::string> names;
+        for (const Circle& circle : laidOut)
+            if (circle.number % 2 == 0) names.push_back(std::to_string(circle.number));
+        for (const Circle& circle : laidOut)
+            if (circle.number % 2 == 0)
+                pins.push_back({'h', circle.number, names[pins.size()].c_str(), circle.x + 200 + circle.number % 11 * 10,
+                                circle.y - 200 - circle.number % 7 * 10});
+        picture.pins = pins.data();
+        picture.pinCount = (int)pins.size();
+        const std::vector<Element> elements =
+            Elements(CaptureOutput([&](FILE* file) { WriteNetworkSvg(file, &picture); }));
+        const std::vector<Circle> circles = HaplotypeCircles(elements);
+        ASSERT_EQ(circles.size(), laidOut.size());
+        for (const LayoutPin& pin : pins) {
+            EXPECT_EQ(circles[(size_t)pin.number - 1].x, pin.x) << pin.name;
+            EXPECT_EQ(circles[(size_t)pin.number - 1].y, pin.y) << pin.name;
+        }
+        const std::vector<DrawnLink> drawn = DrawnLinks(elements);
+        int underFree = 0;
+        for (const LinkUnderCircle& under : LinksUnderForeignCircles(drawn, circles))
+            if (under.circle->number % 2 == 1 && underFree++ < 5)
+                ADD_FAILURE() << "link " << under.link->numbers << " passes under haplotype " << under.circle->number;
+        EXPECT_EQ(underFree, 0);
+        // Overlaps of two placed circles are the file's.
+        std::vector<Circle> placed;
+        for (const Circle& circle : circles)
+            if (circle.number % 2 == 0) placed.push_back(circle);
+        EXPECT_EQ(CountOverlappingCircles(circles), CountOverlappingCircles(placed));
+    }
 }
 
 }  // namespace
