@@ -135,7 +135,9 @@ long long VisibleLinkLength(int steps, long long stepLength);
 // 3. SeparateCircles, so that no two circles overlap; then rounds that move
 //    circles out from under lines, and where they leave some, a last pass
 //    that moves such circles one at a time to where fewer lines pass under
-//    them, the component spreading out where that is not enough.
+//    them, the component spreading out where that is not enough. These
+//    see the links the force steps leave out too, unless the links are
+//    very many per circle.
 // 4. A component taller than wide turns a quarter turn.
 const long long MIN_CIRCLE_GAP = 40;
 std::vector<NetworkPoint> LayOutNetwork(int count, const long long* radius, const NetworkLink* links, int linkCount,
@@ -173,8 +175,9 @@ int PaletteSize();
 // positions (page coordinates, in tenths). Each other vertex of a component
 // with a placed vertex starts from the rounded mean of the placed vertices'
 // moves; then the free vertices settle around the placed ones (links keep
-// the lengths they had, circles push apart and move off lines), and no
-// free circle is left closer to another than MIN_CIRCLE_GAP. Components
+// the lengths they had, circles push apart and move off lines), no free
+// circle is left closer to another than MIN_CIRCLE_GAP, and free circles
+// that lines still pass under move off them one at a time. Components
 // without a placed vertex stay unless a circle lands on them.
 struct NetworkPicture;
 void PinNetworkVertices(const NetworkPicture* picture, const std::vector<long long>& radius,
