@@ -15,11 +15,7 @@ namespace {
 // there are hundreds per circle, and all of them would cost the force
 // steps far more than they could show.
 const long long EXTRA_LINKS_PER_CIRCLE = 8;
-// The clearing of lines at the end takes the links the layout leaves out
-// as well, where all the links number at most this many per circle: they
-// are drawn, and their lines must clear the circles too; beyond that only
-// the links the layout takes, which bounds its work.
-const long long CLEARED_LINKS_PER_CIRCLE = 32;
+
 // The radius the largest circle aims at; the radius of frequency 1 stays
 // between the two unit radii (the smaller holds a label of four digits),
 // so the largest circle ends larger or smaller than the aim when the

@@ -13,6 +13,12 @@
 // Room the layout keeps between two circles: in the seeding, the force
 // steps and between components.
 const long long LAYOUT_GAP = 140;
+// The clearing of lines at the end of the layout takes the links the force
+// steps leave out as well, where all the links number at most this many
+// per circle: they are drawn, and their lines must clear the circles too;
+// beyond that only the links the force steps take, which bounds its work.
+// The same bound holds for the free circles of a layout file.
+const long long CLEARED_LINKS_PER_CIRCLE = 32;
 
 struct Link {
     int a, b;

@@ -231,6 +231,7 @@ void PinNetworkVertices(const NetworkPicture* picture, const std::vector<long lo
     KeepOffPins(radius, free, point);
     // The settle pushes free circles off lines but cannot promise it; the
     // moves that can leave the placed ones where they are.
+    if ((long long)picture->linkCount > CLEARED_LINKS_PER_CIRCLE * count) return;
     std::vector<Link> lines(picture->linkCount);
     std::vector<char> fixed(count);
     for (int k = 0; k < picture->linkCount; k++) lines[k] = {picture->links[k].a, picture->links[k].b, length[k], false};
