@@ -15,8 +15,11 @@
 
 namespace {
 
+int allocatingQuietly = 0;
+
 void* Obtain(std::size_t size) {
     void* block = malloc(size > 0 ? size : 1);
+    if (block == nullptr && allocatingQuietly) throw std::bad_alloc();
     if (block == nullptr) AllocationFailed(run.libraryLabel != nullptr ? run.libraryLabel : "runState", (long long)size);
     return block;
 }
@@ -24,6 +27,8 @@ void* Obtain(std::size_t size) {
 void* ObtainOrNull(std::size_t size) noexcept { return malloc(size > 0 ? size : 1); }
 
 }  // namespace
+
+void AllocateQuietly(int quietly) { allocatingQuietly = quietly; }
 
 void* operator new(std::size_t size) { return Obtain(size); }
 void* operator new[](std::size_t size) { return Obtain(size); }

@@ -205,6 +205,10 @@ void PrintUsage(FILE* stream);
 [[noreturn]] void PrintError(const char* message);
 // Ends the run with "Could not allocate LABEL (BYTES bytes)".
 [[noreturn]] void AllocationFailed(const char* label, long long bytes);
+// library_allocation.cpp: while quietly is 1, a request of the standard
+// library that cannot be met throws std::bad_alloc instead of ending the
+// run, for work that the run can do without (a file written ahead).
+void AllocateQuietly(int quietly);
 long long MemoryAvailable(long long step);
 int CanAllocate(long long size);
 char* AllocateCharVector(long long count, const char* label);

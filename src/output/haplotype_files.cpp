@@ -6,6 +6,7 @@
 #include "base/run_state.h"
 
 #include <cstring>
+#include <utility>
 #include <sys/uio.h>
 #include <vector>
 
@@ -46,7 +47,7 @@ void WriteRepresentativeRows(FILE* file, int (*formatField)(char* field, int t))
         if (codes > 0) pieces.push_back({(void*)CodesOf(t), codes});
         pieces.push_back({lineEnd, 1});
     }
-    WriteStraight(file, pieces.data(), (int)pieces.size());
+    WriteStraightKeeping(file, std::move(pieces), std::move(fields));
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include "analysis/analysis.h"
 
 #include <cstdio>
+#include <sys/types.h>
 #include <vector>
 
 // A format of the haplotype file: its name in the report's run settings,
@@ -234,6 +235,15 @@ struct OutputFile {
     int destinationFd = -1;     // OpenOutputFiles: the destination of a file written in place, else -1
     int contentFd = -1;         // OpenOutputFiles: the temporary of a file written in place, else -1
     int createdInPlace = 0;     // OpenOutputFiles: 1 when the run made the destination in place
+    // A content written ahead (FinishWritingAhead): the unnamed file that
+    // holds it and the folder it was made in, or -1; whether its writing
+    // failed; and, from OpenOutputFiles, 1 when it became the temporary, so
+    // that the content is not written again.
+    int aheadFd = -1;
+    dev_t aheadFolderDevice = 0;
+    ino_t aheadFolderInode = 0;
+    int aheadFailed = 0;
+    int writtenAhead = 0;
 };
 
 // Opens the count files (at most MAX_OUTPUT_FILES), in order. A file that
@@ -255,6 +265,31 @@ const size_t MOST_WRITTEN_AT_ONCE = 256 * 1024;
 // counts as a write error of the stream for CommitOutputFiles.
 struct iovec;
 void WriteStraight(FILE* stream, const struct iovec* pieces, int count);
+
+// The same, for pieces some of which point into made (names formatted for
+// the write): a file written ahead keeps both until its writer is done.
+void WriteStraightKeeping(FILE* stream, std::vector<struct iovec>&& pieces, std::vector<char>&& made);
+
+// Writing one file ahead (written_ahead.cpp), on a thread of its own while
+// the run goes on, when nothing of it can show before the file's usual
+// point: OpenFileAhead makes an unnamed file (O_TMPFILE) in the folder
+// where OpenOutputFiles would make the file's temporary, silently, and
+// returns a stream in memory for the file's writer (null when the file
+// cannot be written ahead). The writer's text goes there and its pieces
+// (WriteStraightKeeping) are kept; StartWritingAhead then writes them all to
+// the unnamed file on a thread. FinishWritingAhead waits for it and hands
+// the unnamed file to the OutputFile, whose OpenOutputFiles names it as the
+// temporary where it would have made one; otherwise it is let go and the
+// file written as ever. Its write errors end the run in CommitOutputFiles,
+// as any file's do. Where the run's standard output or error is a regular
+// file on the same file system, the file is written ahead only when that
+// file system has room for it twice over and a GiB more, so that it does
+// not take the room the rest of the report needs.
+FILE* OpenFileAhead(const char* path);
+// formatted: 0 when the writer could not finish (a request for memory
+// refused); nothing is written then.
+void StartWritingAhead(int formatted);
+void FinishWritingAhead(OutputFile* file);
 
 // The same for one block of bytes (a picture drawn into memory): a single
 // fwrite of it would go out in one call of its whole size.
@@ -285,6 +320,11 @@ struct RunOutputs {
     RunNetwork network;
     int networkBuilt;
 };
+
+// Past the limits, with --threads=N above 1, starts writing the haplotype
+// file ahead (OpenFileAhead), after the haplotypes and before the report's
+// results; WriteOutputFiles takes it over. Nothing shows of it before then.
+void WriteHaplotypeFileAhead();
 
 // Opens the run's files and writes them, in that order, through the output
 // files above: a file that cannot be created ends the run, and every older

@@ -118,6 +118,12 @@ mode_t CreationMode() {
     return (mode_t)(0666 & ~mask);
 }
 
+// 1 when a temporary can stand in for the existing regular file at path:
+// it has no other name, is the user's and may be written.
+int ReplaceableByTemporary(const char* path, const struct stat& status) {
+    return status.st_nlink == 1 && status.st_uid == geteuid() && faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0;
+}
+
 // Plans the file; refuses it (ending the run) when a link of its chain may
 // not be followed, or when it is the input, a standard stream or one of the
 // files planned before it.
@@ -144,10 +150,28 @@ void PlanFile(const OutputFile* file, Plan* plan, Identity* identity, const Iden
     // itself: anything a temporary cannot stand in for is written in place.
     plan->inPlace = !plan->missing;
     if (plan->exists && S_ISREG(plan->status.st_mode) && !plan->destination.empty())
-        plan->inPlace = plan->status.st_nlink > 1 || plan->status.st_uid != geteuid() ||
-                        faccessat(AT_FDCWD, file->path, W_OK, AT_EACCESS) != 0;
+        plan->inPlace = !ReplaceableByTemporary(file->path, plan->status);
     plan->mode = plan->exists ? (mode_t)(plan->status.st_mode & 0777) : CreationMode();
 }
+
+}  // namespace
+
+int ReplacedThroughTemporary(const char* path, std::string* folder) {
+    int refused;
+    std::string destination = FollowLinks(path, &refused);
+    if (destination.empty()) return 0;
+    struct stat status;
+    if (stat(path, &status) == 0) {
+        if (!S_ISREG(status.st_mode) || IsInputOrStandardStream(status) || !ReplaceableByTemporary(path, status))
+            return 0;
+    } else if (errno != ENOENT) {
+        return 0;
+    }
+    *folder = FolderOf(destination);
+    return 1;
+}
+
+namespace {
 
 char* CopyText(const std::string& text, const char* label) {
     char* copy = AllocateCharVector((long long)text.size() + 1, label);
@@ -174,16 +198,9 @@ void CheckOpened(int fd, const OutputFile* file, const OutputFile* earlier, int 
     }
 }
 
-// Makes the temporary beside the destination, with its mode and group.
-// Returns its stream, or null when none can be made: the file is then
-// written in place.
-FILE* OpenTemporary(OutputFile* file, const Plan& plan) {
-    char* temporary = TemporaryPattern(FolderOf(plan.destination), plan.destination);
-    int fd = CreateTemporary(temporary);
-    if (fd < 0) {
-        free(temporary);
-        return nullptr;
-    }
+// Gives the temporary just made at fd its mode and group, and returns its
+// stream; or closes and removes it and returns null when that cannot be done.
+FILE* TakeTemporary(OutputFile* file, const Plan& plan, int fd, char* temporary) {
     struct stat made;
     int fits = fchmod(fd, plan.mode) == 0 && fstat(fd, &made) == 0;
     if (fits && plan.exists && made.st_gid != plan.status.st_gid) fits = fchown(fd, (uid_t)-1, plan.status.st_gid) == 0;
@@ -197,6 +214,45 @@ FILE* OpenTemporary(OutputFile* file, const Plan& plan) {
     file->temporaryPath = temporary;
     file->destination = CopyText(plan.destination, "destination");
     return stream;
+}
+
+// The file written ahead (FinishWritingAhead) becomes the temporary, named
+// beside the destination, when it was made in the destination's folder.
+// Returns its stream, or null (the unnamed file is then let go).
+FILE* AdoptWrittenAhead(OutputFile* file, const Plan& plan) {
+    const int fd = file->aheadFd;
+    file->aheadFd = -1;
+    std::string folder = FolderOf(plan.destination);
+    struct stat now;
+    if (stat(folder.empty() ? "." : folder.c_str(), &now) != 0 || now.st_dev != file->aheadFolderDevice ||
+        now.st_ino != file->aheadFolderInode) {
+        close(fd);
+        return nullptr;
+    }
+    char* temporary = TemporaryPattern(folder, plan.destination);
+    if (NameUnnamedFile(fd, temporary) != 0) {
+        close(fd);
+        free(temporary);
+        return nullptr;
+    }
+    FILE* stream = TakeTemporary(file, plan, fd, temporary);
+    if (stream != nullptr) file->writtenAhead = 1;
+    return stream;
+}
+
+// Makes the temporary beside the destination, with its mode and group.
+// Returns its stream, or null when none can be made: the file is then
+// written in place.
+FILE* OpenTemporary(OutputFile* file, const Plan& plan) {
+    if (file->aheadFd >= 0)
+        if (FILE* adopted = AdoptWrittenAhead(file, plan)) return adopted;
+    char* temporary = TemporaryPattern(FolderOf(plan.destination), plan.destination);
+    int fd = CreateTemporary(temporary);
+    if (fd < 0) {
+        free(temporary);
+        return nullptr;
+    }
+    return TakeTemporary(file, plan, fd, temporary);
 }
 
 // The temporary that holds the content of a file written in place: in the
@@ -293,6 +349,11 @@ void OpenOutputFiles(OutputFile* files, int count) {
         file->contentFd = -1;
         file->createdInPlace = 0;
         if (!plans[i].inPlace) file->stream = OpenTemporary(file, plans[i]);
+        // A file written in place is written again from its start.
+        if (file->aheadFd >= 0) {
+            close(file->aheadFd);
+            file->aheadFd = -1;
+        }
         if (file->stream == nullptr) OpenInPlace(file, plans[i], files, i);
     }
 }
@@ -312,9 +373,7 @@ int FailedDirectly(FILE* stream) {
 
 }  // namespace
 
-void WriteStraight(FILE* stream, const struct iovec* pieces, int count) {
-    if (fflush(stream) != 0 || FailedDirectly(stream)) return;
-    const int fd = fileno(stream);
+int WritePieces(int fd, const struct iovec* pieces, int count) {
     // Each call ends where the file reaches a multiple of MOST_WRITTEN_AT_ONCE,
     // so that every call after the first fills one whole, aligned block of
     // the file: unaligned calls of that size made a run with recycled pages
@@ -341,10 +400,7 @@ void WriteStraight(FILE* stream, const struct iovec* pieces, int count) {
         }
         ssize_t written = writev(fd, batch, n);
         if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            if (numStreamsFailedDirectly < MAX_OUTPUT_FILES) streamsFailedDirectly[numStreamsFailedDirectly++] = stream;
-            return;
-        }
+        if (written <= 0) return 0;
         offset += (size_t)written;
         // Past the pieces written whole, into the one written in part.
         size_t left = (size_t)written;
@@ -355,6 +411,13 @@ void WriteStraight(FILE* stream, const struct iovec* pieces, int count) {
         }
         doneInNext += left;
     }
+    return 1;
+}
+
+void WriteStraight(FILE* stream, const struct iovec* pieces, int count) {
+    if (fflush(stream) != 0 || FailedDirectly(stream)) return;
+    if (!WritePieces(fileno(stream), pieces, count) && numStreamsFailedDirectly < MAX_OUTPUT_FILES)
+        streamsFailedDirectly[numStreamsFailedDirectly++] = stream;
 }
 
 void WriteBytesStraight(FILE* stream, const char* bytes, size_t size) {
@@ -366,7 +429,7 @@ void CommitOutputFiles(OutputFile* files, int count) {
     int firstFailed = -1;
     for (int i = 0; i < count; i++) {
         OutputFile* file = &files[i];
-        int failed = ferror(file->stream) || FailedDirectly(file->stream);
+        int failed = ferror(file->stream) || FailedDirectly(file->stream) || file->aheadFailed;
         if (fclose(file->stream) != 0) failed = 1;
         file->stream = nullptr;
         if (failed && firstFailed < 0) firstFailed = i;

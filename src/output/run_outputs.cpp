@@ -8,6 +8,7 @@
 #include "base/run_state.h"
 
 #include <cstdlib>
+#include <new>
 
 namespace {
 
@@ -86,6 +87,23 @@ void RefuseOutputsTooLarge() {
     }
 }
 
+void WriteHaplotypeFileAhead() {
+    // Past the limits the haplotype file is large (a row per haplotype):
+    // with threads to spare it is written while the report is listed.
+    if (run.settings.threads < 2 || !PastTheLimits() || run.haplotypeFile == nullptr) return;
+    FILE* stream = OpenFileAhead(run.haplotypeFile);
+    if (stream == nullptr) return;
+    int formatted = 1;
+    AllocateQuietly(1);
+    try {
+        HaplotypeFileFormat()->write(stream);
+    } catch (const std::bad_alloc&) {
+        formatted = 0;
+    }
+    AllocateQuietly(0);
+    StartWritingAhead(formatted);
+}
+
 void WriteOutputFiles(RunOutputs* outputs) {
     const SetFile* written[MAX_OUTPUT_FILES];
     int count = 0;
@@ -99,9 +117,11 @@ void WriteOutputFiles(RunOutputs* outputs) {
     if ((run.settings.drawNetwork || run.settings.writeGraphml) && !outputs->networkBuilt)
         BuildRunNetwork(&outputs->network);
     SetContent content = {&outputs->network, nullptr, 0};
+    if (count > 0 && written[0]->path == &RunState::haplotypeFile) FinishWritingAhead(&outputs->files[0]);
     OpenOutputFiles(outputs->files, count);
 
     if (run.pageFile != nullptr) DrawPictureIntoMemory(&content);
-    for (int i = 0; i < count; i++) written[i]->write(outputs->files[i].stream, content);
+    for (int i = 0; i < count; i++)
+        if (!outputs->files[i].writtenAhead) written[i]->write(outputs->files[i].stream, content);
     free(content.picture);
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <stdio.h>
 #include <unistd.h>
 
@@ -113,7 +114,11 @@ int CreateTemporary(char* pattern) {
     return fd;
 }
 
-int LinkUnderNewName(const char* existing, char* pattern) {
+namespace {
+
+// The link of LinkUnderNewName and NameUnnamedFile: linkat(existing, the
+// pattern made unique, flags), tried under new names while the name is taken.
+int LinkUnique(const char* existing, int flags, char* pattern) {
     InstallHandlers();
     sigset_t previous;
     HoldExitSignals(&previous);
@@ -121,12 +126,23 @@ int LinkUnderNewName(const char* existing, char* pattern) {
     int linked = 0;
     for (int attempt = 0; slot >= 0 && attempt < NAME_TRIES && !linked; attempt++) {
         FillUniqueEnd(pattern);
-        linked = link(existing, pattern) == 0;
+        linked = linkat(AT_FDCWD, existing, AT_FDCWD, pattern, flags) == 0;
         if (!linked && errno != EEXIST) break;
     }
     if (linked) names[slot] = pattern;
     ReleaseExitSignals(&previous);
     return linked ? 0 : -1;
+}
+
+}  // namespace
+
+int LinkUnderNewName(const char* existing, char* pattern) { return LinkUnique(existing, 0, pattern); }
+
+int NameUnnamedFile(int fd, char* pattern) {
+    // The descriptor's entry in /proc leads to the file itself.
+    char self[64];
+    snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    return LinkUnique(self, AT_SYMLINK_FOLLOW, pattern);
 }
 
 int RememberName(const char* name) {

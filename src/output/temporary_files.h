@@ -11,6 +11,7 @@
 #define TARVELLO_OUTPUT_TEMPORARY_FILES_H
 
 #include <csignal>
+#include <string>
 
 // Sets up the removal at exit and on the signals; every call below that
 // remembers a name does it too. A caller that makes a name itself and
@@ -27,6 +28,9 @@ int CreateTemporary(char* pattern);
 // the file can have no second name there (append-only, another mount, a file
 // system without hard links).
 int LinkUnderNewName(const char* existing, char* pattern);
+// Gives the open file that has no name yet (made with O_TMPFILE) the name
+// pattern, in the same way. Returns 0, or -1 when it cannot be named there.
+int NameUnnamedFile(int fd, char* pattern);
 
 // Remembers a name made otherwise (a file created in place, the lock).
 // Returns 0, or -1 when there is no room to remember it.
@@ -56,6 +60,16 @@ int ExitSignalPending();
 // write, a name that is a link or not a regular file) goes on without it.
 void LockOutputSet(const char* path);
 void UnlockOutputSet();
+
+// output_files.cpp, for written_ahead.cpp: writes the pieces in order to
+// fd, as WriteStraight does; 0 when a write fails.
+struct iovec;
+int WritePieces(int fd, const struct iovec* pieces, int count);
+// 1 when OpenOutputFiles would, as things stand, write path to a temporary
+// beside its destination (no refusal, nothing written in place); *folder is
+// then the destination's folder ("" for the working folder). Nothing is
+// printed.
+int ReplacedThroughTemporary(const char* path, std::string* folder);
 
 // Puts the output files, written and closed without an error, in place
 // (output_commit.cpp): all of them or none, then unlocks the set. Ends the

@@ -124,6 +124,7 @@ int RunMain(int argc, char** argv) {
     }
     EndIfInputTruncated();
     EndStage("haplotypes");
+    WriteHaplotypeFileAhead();
 
     PrintResults(run.reportStream);
     PrintSequenceList(run.reportStream);
