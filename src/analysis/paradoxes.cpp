@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -85,19 +88,16 @@ void CheckParadoxes(FILE* stream) {
     const int threads = run.settings.threads > 1 ? run.settings.threads : 1;
     const int chunks = (run.ntaxa + CHUNK_ROWS - 1) / CHUNK_ROWS;
     const int atOnce = threads * CHUNKS_AT_ONCE_PER_THREAD;
-    std::vector<std::vector<char>> texts((size_t)std::min(atOnce, chunks));
+    // With threads, the texts of one round are written out while the next
+    // round is listed into the other set.
+    const int sets = threads > 1 ? 2 : 1;
+    std::vector<std::vector<char>> texts[2];
+    for (int set = 0; set < sets; set++) texts[set].resize((size_t)std::min(atOnce, chunks));
     std::vector<std::vector<int>> partners((size_t)threads);
     const std::vector<char> endings = Endings();
-    for (int start = 0; start < chunks; start += atOnce) {
-        const int count = std::min(atOnce, chunks - start);
-        ShareChunks(count, threads, [&](int c, int thread) {
-            const int first = (start + c) * CHUNK_ROWS;
-            texts[(size_t)c].clear();
-            ListPairsOfRows(first, std::min(first + CHUNK_ROWS, run.ntaxa), endings.data(), &texts[(size_t)c],
-                            &partners[(size_t)thread]);
-        });
+    auto writeOut = [stream](const std::vector<std::vector<char>>& round, int count) {
         for (int c = 0; c < count; c++) {
-            const std::vector<char>& text = texts[(size_t)c];
+            const std::vector<char>& text = round[(size_t)c];
             if (text.empty()) continue;
             // "...missing data: %s. See the readme file.\n\n", with the
             // entries written as they are listed.
@@ -108,7 +108,29 @@ void CheckParadoxes(FILE* stream) {
             }
             fwrite(text.data(), 1, text.size(), stream);
         }
+    };
+    std::thread writer;
+    for (int start = 0, set = 0; start < chunks; start += atOnce, set = (set + 1) % sets) {
+        const int count = std::min(atOnce, chunks - start);
+        std::vector<std::vector<char>>& round = texts[set];
+        ShareChunks(count, threads, [&](int c, int thread) {
+            const int first = (start + c) * CHUNK_ROWS;
+            round[(size_t)c].clear();
+            ListPairsOfRows(first, std::min(first + CHUNK_ROWS, run.ntaxa), endings.data(), &round[(size_t)c],
+                            &partners[(size_t)thread]);
+        });
+        if (writer.joinable()) writer.join();
+        if (sets == 1) {
+            writeOut(round, count);
+            continue;
+        }
+        try {
+            writer = std::thread(writeOut, std::cref(round), count);
+        } catch (const std::system_error&) {
+            writeOut(round, count);
+        }
     }
+    if (writer.joinable()) writer.join();
 
     if (run.hasWarnings == 1)
         fprintf(stream, ". See the readme file.\n\n");

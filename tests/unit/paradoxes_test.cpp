@@ -103,4 +103,33 @@ TEST(CheckParadoxes, PastTheLimitsEveryPairInOrderWhateverTheThreads) {
     }
 }
 
+TEST(CheckParadoxes, PastTheLimitsManyRoundsOfChunksInOrderWhateverTheThreads) {
+    // 20000 rows: several rounds of chunks for 2 and 4 threads, so that a
+    // round is written while the next is listed. Every 997th row misses its
+    // one site and differs only by missing data from every other row but
+    // those like it.
+    std::vector<std::string> rows(20000, "C");
+    for (size_t t = 5; t < rows.size(); t += 997) rows[t] = "?";
+    std::vector<size_t> missing;
+    for (size_t t = 0; t < rows.size(); t++)
+        if (rows[t] == "?") missing.push_back(t);
+    auto entry = [](size_t i, size_t j) { return " [" + std::to_string(i + 1) + "-" + std::to_string(j + 1) + "]"; };
+    std::string entries;
+    for (size_t i = 0; i < rows.size(); i++) {
+        if (rows[i] == "?") {
+            for (size_t j = i + 1; j < rows.size(); j++)
+                if (rows[j] != "?") entries += entry(i, j);
+        } else {
+            for (size_t j : missing)
+                if (j > i) entries += entry(i, j);
+        }
+    }
+    LoadRun(rows, 1, 1, 0);
+    ASSERT_TRUE(PastTheLimits());
+    for (int threads : {1, 2, 4}) {
+        run.settings.threads = threads;
+        EXPECT_TRUE(CaptureOutput([](FILE* stream) { CheckParadoxes(stream); }) == Warning(entries)) << threads;
+    }
+}
+
 }  // namespace
