@@ -17,8 +17,13 @@
 #include "base/run_state.h"
 #include "base/text_stream.h"
 
+#include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdint>
+#include <system_error>
+#include <thread>
+#include <vector>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -82,7 +87,53 @@ unsigned char* MapInputFile(int fd, size_t length) {
     return mappingStart;
 }
 
+namespace {
+
+// The stripes that the touching helpers take in turn, and whether they
+// are to stop.
+const size_t TOUCHED_STRIPE = 1 << 20;
+std::atomic<size_t> nextStripe(0);
+std::atomic<int> stopTouching(0);
+std::vector<std::thread>* touchers = nullptr;
+
+void TouchStripes(const unsigned char* start, size_t length) {
+    const size_t page = (size_t)sysconf(_SC_PAGESIZE);
+    unsigned sum = 0;
+    for (size_t stripe = nextStripe++; stripe * TOUCHED_STRIPE < length && !stopTouching; stripe = nextStripe++) {
+        const size_t end = std::min(length, (stripe + 1) * TOUCHED_STRIPE);
+        for (size_t at = stripe * TOUCHED_STRIPE; at < end; at += page) sum += ((const volatile unsigned char*)start)[at];
+    }
+    (void)sum;
+}
+
+}  // namespace
+
+void StartTouchingInput(int helpers) {
+    if (mappingStart == nullptr || touchers != nullptr || helpers < 1) return;
+    nextStripe = 0;
+    stopTouching = 0;
+    // Not run state: a run that ends meanwhile ends them.
+    touchers = new (std::nothrow) std::vector<std::thread>();
+    if (touchers == nullptr) return;
+    for (int h = 0; h < helpers; h++) {
+        try {
+            touchers->emplace_back(TouchStripes, mappingStart, mappingLength);
+        } catch (...) {
+            break;
+        }
+    }
+}
+
+void StopTouchingInput() {
+    if (touchers == nullptr) return;
+    stopTouching = 1;
+    for (std::thread& toucher : *touchers) toucher.join();
+    delete touchers;
+    touchers = nullptr;
+}
+
 void ReleaseInputMapping() {
+    StopTouchingInput();
     if (mappingStart == nullptr) return;
     munmap(mappingStart, mappingLength);
     mappingStart = nullptr;

@@ -146,6 +146,13 @@ unsigned char* MapInputFile(int fd, size_t length);
 int IsInsideInput(const void* bytes);
 // Unmaps the input, once no row lies in it any more.
 void ReleaseInputMapping();
+// Starts helpers threads that read one byte of every page of the mapped
+// input, from its start, in stripes taken in turn, so that the first
+// touches of its pages (a page fault each) are shared while one thread
+// reads the input from the start. StopTouchingInput waits for them; the
+// mapping is released only after it.
+void StartTouchingInput(int helpers);
+void StopTouchingInput();
 // 1 once the mapped file is found shorter than it was mapped (another
 // process truncated it: a read of a page it no longer has reads zeros), or,
 // for a regular file, rewritten: its size, modification time or change

@@ -84,9 +84,13 @@ int RunMain(int argc, char** argv) {
     PrintReportHeader(run.reportStream);
     fflush(run.reportStream);
 
+    // Past the limits the input may be gigabytes: with threads, the first
+    // touches of its pages are shared while it is read.
+    if (run.settings.noLimits && run.settings.threads > 1) StartTouchingInput(run.settings.threads - 1);
     run.libraryLabel = "alignment";
     run.alignment = ReadAlignment(run.inputStream);
     run.libraryLabel = nullptr;
+    StopTouchingInput();
     EndIfInputTruncated();
     run.ntaxa = run.alignment->ntaxa;
     run.nsites = run.alignment->nsites;
