@@ -565,7 +565,7 @@ RunIndex MakeRunIndex(const SparseRows& rows, int gapsAsFifthState, int threads)
         for (int a = chunk * CHUNK_ROWS; a < count && a < (chunk + 1) * CHUNK_ROWS; a++) {
             int& runStart = runs.runStart[(size_t)a];
             const long long begin = rows.start[(size_t)a], end = rows.start[(size_t)a + 1];
-            Known* known = &runs.known[(size_t)runs.knownStart[(size_t)a]];
+            Known* known = runs.known.data() + runs.knownStart[(size_t)a];
             for (long long e = begin; e < end; e++)
                 if (!IsMissingCode(rows.code[(size_t)e], gapsAsFifthState)) *known++ = {rows.column[(size_t)e], rows.code[(size_t)e]};
             if (runStart == COMPLEX) continue;
