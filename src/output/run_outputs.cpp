@@ -72,10 +72,18 @@ void RefuseOutputsTooLarge() {
     // A picture of more circles than this can be neither laid out in time
     // nor read. Every option that draws it (-w, --network=, --html,
     // --layout=) sets drawNetwork.
-    const int MOST_DRAWN_HAPLOTYPES = 5000;
-    if (run.settings.drawNetwork && run.numHaplotypes > MOST_DRAWN_HAPLOTYPES) {
+    const int MOST_NETWORK_HAPLOTYPES = 5000;
+    if (run.settings.drawNetwork && run.numHaplotypes > MOST_NETWORK_HAPLOTYPES) {
         snprintf(messageBuffer, sizeof messageBuffer, "the network has %d haplotypes; at most %d can be drawn",
-                 run.numHaplotypes, MOST_DRAWN_HAPLOTYPES);
+                 run.numHaplotypes, MOST_NETWORK_HAPLOTYPES);
+        PrintError(messageBuffer);
+    }
+    // The GraphML alone draws nothing, but its network is built from a
+    // table of the distances of every pair of haplotypes, as the picture's.
+    if (run.settings.writeGraphml && run.numHaplotypes > MOST_NETWORK_HAPLOTYPES) {
+        snprintf(messageBuffer, sizeof messageBuffer,
+                 "the network has %d haplotypes; at most %d can be written as GraphML", run.numHaplotypes,
+                 MOST_NETWORK_HAPLOTYPES);
         PrintError(messageBuffer);
     }
     // Pairwise deletion compares every pair of sequences.

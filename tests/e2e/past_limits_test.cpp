@@ -147,25 +147,50 @@ TEST(past_limits, network_of_more_than_5000_haplotypes_refused_before_the_result
     std::string folder = MakeScratchFolder();
     ASSERT_TRUE(WriteWholeFile(folder + "/many.phy", PhylipText(alignment)));
     ASSERT_TRUE(WriteWholeFile(folder + "/many.layout.json", "{\"haplotype\": {\"1\": [10, 20]}, \"vertex\": {}}"));
-    // Every option that draws the picture, alone or with the page.
-    const std::vector<std::vector<std::string>> drawing = {
-        {"-w"}, {"--network=mjn"}, {"--network=tcs"}, {"--html"}, {"--layout=many.layout.json"}, {"--html", "-t"}};
-    for (const std::vector<std::string>& options : drawing) {
-        SCOPED_TRACE(options[0]);
+    // Every option that draws the picture, alone or with the page, and the
+    // GraphML, which draws nothing but builds the same network.
+    const char* const drawn = "\n\nERROR: the network has 5001 haplotypes; at most 5000 can be drawn\n";
+    const char* const graphml = "\n\nERROR: the network has 5001 haplotypes; at most 5000 can be written as GraphML\n";
+    const struct {
+        std::vector<std::string> options;
+        const char* error;
+    } refused[] = {{{"-w"}, drawn},
+                   {{"--network=mjn"}, drawn},
+                   {{"--network=tcs"}, drawn},
+                   {{"--html"}, drawn},
+                   {{"--layout=many.layout.json"}, drawn},
+                   {{"--html", "-t"}, drawn},
+                   {{"--graphml"}, graphml},
+                   {{"--graphml", "-t"}, graphml},
+                   {{"--graphml", "--network=mjn"}, drawn}};
+    for (const auto& [options, error] : refused) {
+        SCOPED_TRACE(options[0] + (options.size() > 1 ? " " + options[1] : ""));
         std::vector<std::string> arguments = {"many.phy", "--no-limits"};
         arguments.insert(arguments.end(), options.begin(), options.end());
         ProgramRun run = RunProgram(TARVELLO_BINARY, arguments, folder, "", 120);
         EXPECT_EQ(run.status, 1);
-        EXPECT_NE(run.stderrText.find("\n\nERROR: the network has 5001 haplotypes; at most 5000 can be drawn\n"),
-                  std::string::npos);
+        EXPECT_NE(run.stderrText.find(error), std::string::npos) << run.stderrText.substr(0, 2000);
         EXPECT_EQ(run.stdoutText.find("RESULTS"), std::string::npos);
-        for (const char* suffix : {".haps", ".haps.svg", ".haps.html", ".haps.tsv"})
+        for (const char* suffix : {".haps", ".haps.svg", ".haps.html", ".haps.tsv", ".haps.graphml"})
             EXPECT_FALSE(fs::exists(folder + "/many.phy" + suffix)) << suffix;
     }
     // Without the picture the same alignment is collapsed.
     ProgramRun run = RunProgram(TARVELLO_BINARY, {"many.phy", "--no-limits"}, folder, "", 120);
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.stdoutText.find("\n  Number of haplotypes = 5001\n"), std::string::npos);
+    // One haplotype fewer, the GraphML is written, every haplotype a node.
+    GeneratedAlignment fewer = alignment;
+    fewer.rows.pop_back();
+    fewer.names.pop_back();
+    ASSERT_TRUE(WriteWholeFile(folder + "/fewer.phy", PhylipText(fewer)));
+    run = RunProgram(TARVELLO_BINARY, {"fewer.phy", "--no-limits", "--graphml"}, folder, "", 120);
+    EXPECT_EQ(run.status, 0) << run.stderrText.substr(0, 2000);
+    const std::string written = ReadWholeFile(folder + "/fewer.phy.haps.graphml");
+    size_t nodes = 0;
+    for (size_t at = written.find("<data key=\"kind\">haplotype<"); at != std::string::npos;
+         at = written.find("<data key=\"kind\">haplotype<", at + 1))
+        nodes++;
+    EXPECT_EQ(nodes, 5000u);
     std::error_code ignored;
     fs::remove_all(folder, ignored);
 }
