@@ -24,12 +24,16 @@ SequenceRecord* AllocateAlignment(int ntaxa, int nsites, const char* label) {
     // All names in one block and all rows in another: a single large zeroed
     // block is mapped lazily, so rows that are never written cost nothing.
     char* names = (char*)calloc((size_t)ntaxa, NAME_SIZE);
+    // The blocks made so far are the run's only once all are made.
     if (names == nullptr) {
+        free(records);
         snprintf(messageBuffer, sizeof messageBuffer, "Could not allocate %s.name (%d bytes)", label, NAME_SIZE);
         PrintError(messageBuffer);
     }
     char* sites = nsites > 0 ? (char*)calloc((size_t)ntaxa, (size_t)nsites) : nullptr;
     if (sites == nullptr) {
+        free(names);
+        free(records);
         snprintf(messageBuffer, sizeof messageBuffer, "Could not allocate %s.site (nsites = %d) (%d bytes)", label,
                  nsites, nsites);
         PrintError(messageBuffer);

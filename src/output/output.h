@@ -230,6 +230,8 @@ struct OutputFile {
     const char* createMessage;  // the error when it cannot be opened, or is refused
     const char* writeMessage;   // the error when a write or the close fails
     FILE* stream;               // OpenOutputFiles: write the file through it
+    // The file's own copies (freed, and set to null, once CommitOutputFiles
+    // has put the file in place; until then the removal at exit reads them).
     char* temporaryPath;        // OpenOutputFiles: the temporary written, or null for a device or FIFO
     char* destination;          // OpenOutputFiles: the file the content goes to
     int destinationFd = -1;     // OpenOutputFiles: the destination of a file written in place, else -1

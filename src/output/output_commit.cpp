@@ -197,6 +197,13 @@ void PutOutputFilesInPlace(OutputFile* files, int count) {
         file->contentFd = -1;
         if (file->createdInPlace) ForgetName(file->destination);
     }
+    // Every name is forgotten now: the file's own copies of them go.
+    for (int i = 0; i < count; i++) {
+        free(files[i].temporaryPath);
+        free(files[i].destination);
+        files[i].temporaryPath = nullptr;
+        files[i].destination = nullptr;
+    }
     UnlockOutputSet();
     ReleaseExitSignals(&previous);
 }
