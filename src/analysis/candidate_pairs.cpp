@@ -379,6 +379,12 @@ enum SearchKind {
     // rows with one run search the run index, the complex rows the blocks,
     // and keep their pairs with rows that are not complex or later rows.
     THROUGH_RUNS,
+    // Missing data not counted, a small limit (WildSets): the rows wild in a
+    // few blocks search their sets, the others the blocks; a row of the sets
+    // keeps its pairs with rows that hold no missing data or later rows, a
+    // row of the blocks its pairs with rows of the sets, rows that hold none
+    // and later rows.
+    WILD_SETS,
 };
 
 // With WITHOUT_PLAIN: of each row the one block it is wild in, or NOT_WILD
@@ -645,6 +651,96 @@ inline void LookUp(const std::vector<Filed>& table, uint64_t key, int from, int 
     for (; at != table.end() && at->key == key && at->order <= to; ++at) meet(*at);
 }
 
+// ------------------------------------------------------------ wild rows, all blocks but a few
+
+// Missing data not counted and a small limit l: of two rows at most l plain
+// differences apart, W_a and W_b the blocks where each is wild, the codes
+// agree outside W_a, W_b and l blocks more (a block where neither is wild
+// and the codes differ holds a plain difference). So a row wild in i blocks
+// (at most MOST_WILD_BLOCKS) is filed, for each count j of a partner's wild
+// blocks, under a hash of its codes outside every set U of l + i + j blocks
+// that holds its own, tagged (i, j); a row that holds missing data looks up
+// its partners under its own such sets, tagged (j, i). The pairs of rows
+// that hold none are those that missing data counted gives (SearchAllButFew).
+// Rows wild in more blocks search through the blocks.
+const int MOST_WILD_BLOCKS = 2;
+
+struct WildSets {
+    int limit;
+    std::vector<int> wildCount;            // of each row: the blocks it is wild in
+    std::vector<uint64_t> wildMask;        // of each row: those blocks
+    std::vector<uint64_t> terms;           // [a * blocks + k]: a hash of row a's codes in block k
+    std::vector<uint64_t> totals;          // of each row: the sum of its terms
+    std::vector<std::pair<uint64_t, int>> filed;  // (key, row), sorted
+};
+
+inline bool InManyBlocks(const WildSets& sets, int a) { return sets.wildCount[(size_t)a] > MOST_WILD_BLOCKS; }
+
+template <typename Visit>
+void EachSubset(int blocks, int size, int from, uint64_t set, Visit& visit);
+
+// Calls visit(U) for every set U of size blocks out of blocks that holds own.
+template <typename Visit>
+void EachSetHolding(int blocks, uint64_t own, int size, Visit visit) {
+    const int more = size - __builtin_popcountll(own);
+    if (more < 0) return;
+    auto take = [&](uint64_t set) {
+        if ((set & own) == 0) visit(set | own);
+    };
+    EachSubset(blocks, more, 0, 0, take);
+}
+
+inline uint64_t WildSetKey(const WildSets& sets, int blocks, int a, uint64_t set, int own, int partner) {
+    uint64_t outside = sets.totals[(size_t)a];
+    for (int k = 0; k < blocks; k++)
+        if ((set >> k) & 1u) outside -= sets.terms[(size_t)a * blocks + k];
+    return Mixed(outside ^ Mixed(set * 0x9E3779B97F4A7C15ull + (uint64_t)(own * (MOST_WILD_BLOCKS + 1) + partner)));
+}
+
+WildSets MakeWildSets(const BlockIndex& index, int count, int limit, int threads) {
+    WildSets sets;
+    sets.limit = limit;
+    const int blocks = index.blocks;
+    sets.wildCount.assign((size_t)count, 0);
+    sets.wildMask.assign((size_t)count, 0);
+    sets.terms.resize((size_t)count * blocks);
+    sets.totals.assign((size_t)count, 0);
+    const int chunks = ChunksOf(count);
+    std::vector<std::vector<std::pair<uint64_t, int>>> parts((size_t)chunks);
+    ShareChunks(chunks, threads, [&](int chunk, int) {
+        std::vector<std::pair<uint64_t, int>>& part = parts[(size_t)chunk];
+        for (int a = chunk * CHUNK_ROWS; a < count && a < (chunk + 1) * CHUNK_ROWS; a++) {
+            uint64_t total = 0, mask = 0;
+            for (int k = 0; k < blocks; k++) {
+                const size_t at = (size_t)a * blocks + k;
+                sets.terms[at] = Mixed(index.keys[at] + (uint64_t)k * 0xC2B2AE3D27D4EB4Full);
+                total += sets.terms[at];
+                if (index.isWild[at]) mask |= 1ull << k;
+            }
+            const int own = __builtin_popcountll(mask);
+            sets.totals[(size_t)a] = total;
+            sets.wildMask[(size_t)a] = mask;
+            sets.wildCount[(size_t)a] = own;
+            if (own > MOST_WILD_BLOCKS) continue;
+            // A row wild nowhere is filed for partners that are wild only.
+            for (int partner = own == 0 ? 1 : 0; partner <= MOST_WILD_BLOCKS; partner++)
+                EachSetHolding(blocks, mask, limit + own + partner, [&](uint64_t set) {
+                    part.push_back({WildSetKey(sets, blocks, a, set, own, partner), a});
+                });
+        }
+    });
+    size_t total = 0;
+    for (const auto& part : parts) total += part.size();
+    sets.filed.reserve(total);
+    for (auto& part : parts) {
+        sets.filed.insert(sets.filed.end(), part.begin(), part.end());
+        std::vector<std::pair<uint64_t, int>>().swap(part);
+    }
+    SortInBuckets(&sets.filed, 256, [](const std::pair<uint64_t, int>& x) { return (int)(x.first >> 56); },
+                  [](const std::pair<uint64_t, int>& x, const std::pair<uint64_t, int>& y) { return x < y; }, threads);
+    return sets;
+}
+
 struct Search {
     const SparseRows* rows;
     const BlockIndex* index;
@@ -653,6 +749,7 @@ struct Search {
     PairRule rule;
     const PatternIndex* patterns;  // WITHOUT_PLAIN only
     const RunIndex* runs;          // THROUGH_RUNS only
+    const WildSets* sets;          // WILD_SETS only
 };
 
 struct SearchState {
@@ -681,6 +778,7 @@ inline bool Kept(const Search& s, int a, int b) {
     if (s.kind == THROUGH_RUNS) return b > a || s.runs->runStart[(size_t)b] != COMPLEX;
     if (s.kind == WITHOUT_PLAIN && s.patterns->wildBlock[(size_t)a] == WILD_IN_MORE)
         return b > a || s.patterns->wildBlock[(size_t)b] != WILD_IN_MORE;
+    if (s.kind == WILD_SETS && InManyBlocks(*s.sets, a)) return b > a || !InManyBlocks(*s.sets, b);
     return b > a || !s.index->hasMissing[(size_t)b];
 }
 
@@ -748,6 +846,21 @@ void SearchRuns(const Search& s, SearchState* state, int a) {
     });
 }
 
+// WILD_SETS, a row wild in a few blocks: the rows of each count of wild
+// blocks filed under its sets.
+void SearchWildSets(const Search& s, SearchState* state, int a) {
+    const WildSets& sets = *s.sets;
+    const int blocks = s.index->blocks;
+    const int own = sets.wildCount[(size_t)a];
+    for (int partner = 0; partner <= MOST_WILD_BLOCKS; partner++)
+        EachSetHolding(blocks, sets.wildMask[(size_t)a], sets.limit + own + partner, [&](uint64_t set) {
+            const uint64_t key = WildSetKey(sets, blocks, a, set, partner, own);
+            for (auto at = std::lower_bound(sets.filed.begin(), sets.filed.end(), std::make_pair(key, INT_MIN));
+                 at != sets.filed.end() && at->first == key; ++at)
+                Meet(s, state, a, at->second);
+        });
+}
+
 void SearchRow(const Search& s, SearchState* state, int a) {
     const BlockIndex& index = *s.index;
     const int count = s.rows->count;
@@ -762,6 +875,10 @@ void SearchRow(const Search& s, SearchState* state, int a) {
     }
     if (s.kind == WITHOUT_PLAIN && s.patterns->wildBlock[(size_t)a] != WILD_IN_MORE) {
         SearchPatterns(s, state, a);
+        return;
+    }
+    if (s.kind == WILD_SETS && !InManyBlocks(*s.sets, a)) {
+        SearchWildSets(s, state, a);
         return;
     }
     // The tolerance + 1 blocks where a is not wild that bring the fewest
@@ -818,7 +935,7 @@ void SearchWith(const SparseRows& rows, int tolerance, int blocks, bool wild, Se
         const RunIndex runs = MakeRunIndex(rows, rule.gapsAsFifthState, threads);
         if (blocks > 0 && std::count(runs.runStart.begin(), runs.runStart.end(), COMPLEX) > 0)
             index = MakeBlockIndex(rows, blocks, wild, rule.gapsAsFifthState, threads);
-        Search s = {&rows, &index, 0, THROUGH_RUNS, rule, nullptr, &runs};
+        Search s = {&rows, &index, 0, THROUGH_RUNS, rule, nullptr, &runs, nullptr};
         RunSearch(s, threads, pairs);
         return;
     }
@@ -830,7 +947,7 @@ void SearchWith(const SparseRows& rows, int tolerance, int blocks, bool wild, Se
         kind = WITHOUT_PLAIN;
         patterns = MakePatternIndex(index, rows.count);
     }
-    Search s = {&rows, &index, tolerance, kind, rule, &patterns, nullptr};
+    Search s = {&rows, &index, tolerance, kind, rule, &patterns, nullptr, nullptr};
     RunSearch(s, threads, pairs);
 }
 
@@ -956,6 +1073,24 @@ bool SearchAllButFew(const SparseRows& rows, const PairRule& rule, int threads, 
     return true;
 }
 
+// Missing data not counted and a limit of 1 (see WildSets): whether the
+// search applied (the columns allow the blocks). At a limit of 2 the sets
+// leave so few blocks to agree on that the rows meet more than through the
+// blocks (measured on SARS-CoV-2-like rows).
+bool SearchWildAllButFew(const SparseRows& rows, const PairRule& rule, int threads, FoundPairs* pairs) {
+    const int limit = rule.limit;
+    const int blocks = std::min(WILD_BLOCKS, rows.columns);
+    if (limit != 1 || blocks < limit + 2 * MOST_WILD_BLOCKS) return false;
+    // The pairs of rows that hold no missing data: their plain differences
+    // are all their differences.
+    if (!SearchAllButFew(rows, rule, threads, pairs)) return false;
+    const BlockIndex index = MakeBlockIndex(rows, blocks, true, rule.gapsAsFifthState, threads);
+    const WildSets sets = MakeWildSets(index, rows.count, limit, threads);
+    Search s = {&rows, &index, limit, WILD_SETS, rule, nullptr, nullptr, &sets};
+    RunSearch(s, threads, pairs);
+    return true;
+}
+
 // The pairs ordered by first, then second: counted out by first, then
 // each row's pairs sorted. Each thread counts and places a share of the
 // pairs; the places of each row follow the shares in order.
@@ -1025,8 +1160,11 @@ std::vector<DecidedPair> DecideCandidatePairs(const char* const* codes, int coun
         // The pairs within the limit include those that differ only by
         // missing data, which have no plain difference.
         const int tolerance = connectionLimit > 0 ? connectionLimit : 0;
-        const int wanted = tolerance < MOST_BLOCKS ? std::max(WILD_BLOCKS, 2 * (tolerance + 1)) : 0;
-        SearchWith(rows, tolerance, BlocksFor(tolerance, wanted, numColumns), true, LATER_ROWS, rule, threads, &found);
+        if (tolerance < 1 || !SearchWildAllButFew(rows, rule, threads, &found)) {
+            const int wanted = tolerance < MOST_BLOCKS ? std::max(WILD_BLOCKS, 2 * (tolerance + 1)) : 0;
+            SearchWith(rows, tolerance, BlocksFor(tolerance, wanted, numColumns), true, LATER_ROWS, rule, threads,
+                       &found);
+        }
     }
     std::vector<DecidedPair> pairs = SortByRows(&found, count, threads);
     pairs.erase(std::unique(pairs.begin(), pairs.end(),

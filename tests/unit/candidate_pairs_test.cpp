@@ -68,7 +68,7 @@ void ExpectSameAsEveryPair(const std::vector<std::string>& rows, const std::stri
     const int columns = (int)rows[0].size();
     std::vector<const char*> codes;
     for (const std::string& row : rows) codes.push_back(row.data());
-    const int limits[] = {-1, 0, 1, 2, 3, 5, 63, 64, columns - 1, columns, 1 << 30};
+    const int limits[] = {-1, 0, 1, 2, 3, 4, 5, 63, 64, columns - 1, columns, 1 << 30};
     for (int gaps = 0; gaps <= 1; gaps++) {
         for (int countMissing = 0; countMissing <= 1; countMissing++) {
             for (int limit : limits) {
