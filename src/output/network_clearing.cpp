@@ -8,33 +8,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// The room a line keeps from a circle it passes, beyond the circle.
-const long long LINE_ROOM = 10;
-
-// The rounds of moves, and the rings of spots a circle may move to (each a
-// circle's width further out, 6 spots more than the one within).
-const int MOVING_ROUNDS = 40;
-const int SPOT_RINGS = 8;
-// The work (circles and links looked at) the moves between two spreads may
-// spend, per circle and link of the component, and at most: enough for
-// the faults that a dense mesh of medians leaves, and a bound on a crowd
-// that no move helps.
-const long long WORK_PER_ITEM = 4000, MOST_WORK = 20000000;
-// Where moves leave faults, the circles spread out by this factor, at most
-// this many times, and the moves start again. Where nearly every pair of
-// circles is a tie, only spreading far clears every line; the spreads stop
-// before the component grows wider than the most, which keeps every
-// product of coordinates within 64 bits.
-const long long SPREAD_NUMERATOR = 5, SPREAD_DENOMINATOR = 4;
-const int MOST_SPREADS = 24;
-const long long MOST_SPREAD_WIDTH = 100000000;
-
-// Whether the segment from..to passes nearer than need to p, between its
-// ends (beyond an end, p is near the end's circle: an overlap). *root
-// holds the rounded-down length of the segment once it is needed, -1
-// before: a caller testing one segment against many points takes it once.
 bool SegmentPasses(NetworkPoint from, NetworkPoint to, NetworkPoint p, long long need, long long* root) {
     const long long ux = to.x - from.x, uy = to.y - from.y;
     // Outside the box of the segment grown by need: clear.
@@ -51,6 +24,24 @@ bool SegmentPasses(NetworkPoint from, NetworkPoint to, NetworkPoint p, long long
     // The rounded-down length makes the test pass a hair early, never late.
     return (side >= 0 ? side : -side) < need * (*root + 1);
 }
+
+namespace {
+
+// The rounds of moves, and the rings of spots a circle may move to (each a
+// circle's width further out, 6 spots more than the one within).
+const int MOVING_ROUNDS = 40;
+const int SPOT_RINGS = 8;
+// The work (circles and links looked at) the moves between two spreads may
+// spend, per circle and link of the component, and at most: enough for
+// the faults that a dense mesh of medians leaves, and a bound on a crowd
+// that no move helps.
+const long long WORK_PER_ITEM = 4000, MOST_WORK = 20000000;
+// Where moves leave faults, the circles spread out by this factor, at most
+// this many times, and the moves start again. Where nearly every pair of
+// circles is a tie, only spreading far clears every line; the spreads stop
+// before the component grows wider than MOST_LAYOUT_WIDTH.
+const long long SPREAD_NUMERATOR = 5, SPREAD_DENOMINATOR = 4;
+const int MOST_SPREADS = 24;
 
 // Square cells over the component while circles move: each cell lists
 // the circles whose centres lie in it and the links whose lines pass
@@ -404,7 +395,7 @@ bool MoveCirclesOffLines(const std::vector<Link>& links, const std::vector<long 
         if (left == 0) return true;
         if (spread == MOST_SPREADS) return false;
         const NetworkBox box = CircleBox(*point, radius.data());
-        if (std::max(box.right - box.left, box.bottom - box.top) > MOST_SPREAD_WIDTH) return false;
+        if (std::max(box.right - box.left, box.bottom - box.top) > MOST_LAYOUT_WIDTH) return false;
         SpreadOut(point, radius);
     }
 }

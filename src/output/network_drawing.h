@@ -30,6 +30,11 @@ long long IntegerSquareRoot(long long n);
 // Sine and cosine of angle / FULL_TURN turns, times TRIG_ONE, to within 1.
 long long TurnSine(long long angle);
 long long TurnCosine(long long angle);
+// Sine and cosine of numerator / denominator turns, times FINE_TRIG_ONE
+// (30 fraction bits), for 0 < denominator < 2^28.
+const long long FINE_TRIG_ONE = 1LL << 30;
+long long FineTurnSine(long long numerator, long long denominator);
+long long FineTurnCosine(long long numerator, long long denominator);
 // n / d rounded half away from zero, for d > 0.
 long long RoundedDivide(long long n, long long d);
 // The floor of n / d, for d != 0.

@@ -33,7 +33,40 @@ long long SineOfQuarter(long long a) {
     return CosineOfEighth((QUARTER_TURN - a) * HALF_PI / QUARTER_TURN);
 }
 
+// The sine of a in [0, 1] quarter turns (a fraction: numerator over
+// denominator), with 30 fraction bits and two more terms than above: the
+// ring of a dense network needs the places of circles far from its centre
+// to a tenth of a pixel.
+long long FineSineOfEighth(long long x) {
+    const long long x2 = Multiply(x, x), x3 = Multiply(x2, x), x5 = Multiply(x3, x2), x7 = Multiply(x5, x2),
+                    x9 = Multiply(x7, x2);
+    return x - x3 / 6 + x5 / 120 - x7 / 5040 + x9 / 362880;
+}
+
+long long FineCosineOfEighth(long long x) {
+    const long long x2 = Multiply(x, x), x4 = Multiply(x2, x2), x6 = Multiply(x4, x2), x8 = Multiply(x4, x4),
+                    x10 = Multiply(x8, x2);
+    return FIXED_ONE - x2 / 2 + x4 / 24 - x6 / 720 + x8 / 40320 - x10 / 3628800;
+}
+
 }  // namespace
+
+long long FineTurnSine(long long numerator, long long denominator) {
+    long long a = numerator % denominator;
+    if (a < 0) a += denominator;
+    // In quarter turns: the quadrant, and the part of a quarter within it.
+    const long long quarters = 4 * a, quadrant = quarters / denominator;
+    long long within = quarters % denominator;
+    if (quadrant % 2 == 1) within = denominator - within;
+    const long long fixed = 2 * within <= denominator
+                                ? FineSineOfEighth(within * HALF_PI / denominator)
+                                : FineCosineOfEighth((denominator - within) * HALF_PI / denominator);
+    return quadrant < 2 ? fixed : -fixed;
+}
+
+long long FineTurnCosine(long long numerator, long long denominator) {
+    return FineTurnSine(4 * (numerator % denominator) + denominator, 4 * denominator);
+}
 
 long long IntegerSquareRoot(long long n) {
     if (n <= 0) return 0;

@@ -192,21 +192,24 @@ std::vector<NetworkPoint> LayOutNetwork(int count, const long long* radius, cons
         const int m = (int)component.members.size();
         std::vector<long long> localRadius(m);
         for (int v = 0; v < m; v++) localRadius[v] = radius[component.members[v]];
-        std::vector<NetworkPoint> local = SeedFromTree(&component, localRadius);
-        ForceSteps(component, localRadius, &local);
-        SeparateCircles(localRadius, &local);
-        // The force steps saw only the links the layout takes; the clearing
+        // The force steps see only the links the layout takes; the clearing
         // sees every line that is drawn, up to CLEARED_LINKS_PER_CIRCLE.
-        const bool clearAll = !component.leftOut.empty() &&
-                              (long long)(component.links.size() + component.leftOut.size()) <=
-                                  CLEARED_LINKS_PER_CIRCLE * (long long)m;
-        std::vector<Link> drawn;
-        if (clearAll) {
-            drawn = component.links;
-            drawn.insert(drawn.end(), component.leftOut.begin(), component.leftOut.end());
+        // Beyond that, a convex ring keeps every line off the circles.
+        const bool clearAll = (long long)(component.links.size() + component.leftOut.size()) <=
+                              CLEARED_LINKS_PER_CIRCLE * (long long)m;
+        std::vector<NetworkPoint> local(m);
+        if (clearAll || !PlaceOnConvexRing(component, localRadius, &local)) {
+            local = SeedFromTree(&component, localRadius);
+            ForceSteps(component, localRadius, &local);
+            SeparateCircles(localRadius, &local);
+            std::vector<Link> drawn;
+            if (clearAll && !component.leftOut.empty()) {
+                drawn = component.links;
+                drawn.insert(drawn.end(), component.leftOut.begin(), component.leftOut.end());
+            }
+            const std::vector<Link>& lines = drawn.empty() ? component.links : drawn;
+            if (!ClearLinesOfCircles(lines, localRadius, &local)) MoveCirclesOffLines(lines, localRadius, &local);
         }
-        const std::vector<Link>& lines = clearAll ? drawn : component.links;
-        if (!ClearLinesOfCircles(lines, localRadius, &local)) MoveCirclesOffLines(lines, localRadius, &local);
         TurnToLandscape(localRadius, &local);
         const NetworkBox box = CircleBox(local, localRadius.data());
         const long long left = box.left, right = box.right, top = box.top, bottom = box.bottom;

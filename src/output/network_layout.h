@@ -20,6 +20,19 @@ const long long LAYOUT_GAP = 140;
 // The same bound holds for the free circles of a layout file.
 const long long CLEARED_LINKS_PER_CIRCLE = 32;
 
+// The widest a component grows (by the spreads of MoveCirclesOffLines or
+// on a ring), which keeps every product of coordinates within 64 bits.
+const long long MOST_LAYOUT_WIDTH = 100000000;
+
+// The room a line keeps from a circle it passes, beyond the circle.
+const long long LINE_ROOM = 10;
+
+// Whether the segment from..to passes nearer than need to p, between its
+// ends (beyond an end, p is near the end's circle: an overlap). *root
+// holds the rounded-down length of the segment once it is needed, -1
+// before: a caller testing one segment against many points takes it once.
+bool SegmentPasses(NetworkPoint from, NetworkPoint to, NetworkPoint p, long long need, long long* root);
+
 struct Link {
     int a, b;
     long long length;  // centre to centre
@@ -63,5 +76,14 @@ bool MoveCirclesOffLines(const std::vector<Link>& links, const std::vector<long 
 // layout file places them): only the others move, and nothing spreads.
 void MoveFreeCirclesOffLines(const std::vector<Link>& links, const std::vector<long long>& radius,
                              const std::vector<char>& fixed, std::vector<NetworkPoint>* point);
+
+// network_ring.cpp: for a component with more links per circle than
+// CLEARED_LINKS_PER_CIRCLE, places its circles on a convex ring in a
+// depth-first order of its spanning tree, of the smallest whole radius
+// that keeps every line off every circle but its ends by LINE_ROOM and no
+// two circles closer than MIN_CIRCLE_GAP. Returns false, placing nothing,
+// where that ring would be wider than MOST_LAYOUT_WIDTH.
+bool PlaceOnConvexRing(const Component& component, const std::vector<long long>& radius,
+                       std::vector<NetworkPoint>* point);
 
 #endif

@@ -401,7 +401,8 @@ TEST(NetworkSvg, AThousandHaplotypesMakeAValidPicture) {
 
 // Ties everywhere make a network of nearly every pair: the layout takes
 // only part of its links, but every link is drawn, from centre to centre
-// of its circles, with its ticks or its number.
+// of its circles, with its ticks or its number, and no line passes under
+// a circle other than its ends.
 TEST(NetworkSvg, DenseNetworksAreDrawnInFull) {
     struct DenseCase {
         const char* label;
@@ -422,6 +423,8 @@ TEST(NetworkSvg, DenseNetworksAreDrawnInFull) {
         {"200 all two steps apart", twoApart},
         {"120 all twelve steps apart", twelveApart},
         {"five groups of 40", groups},
+        // Just over 32 links per circle.
+        {"70 all two steps apart", TiedTable(70, 2)},
     };
     std::mt19937 random(200);
     for (const DenseCase& c : cases) {
@@ -441,6 +444,10 @@ TEST(NetworkSvg, DenseNetworksAreDrawnInFull) {
                                    (link.x1 == q.x && link.y1 == q.y && link.x2 == p.x && link.y2 == p.y);
             if (!onCentres && misplaced++ < 5) ADD_FAILURE() << "link " << link.numbers << " misses its circles";
         }
+        const std::vector<LinkUnderCircle> under = LinksUnderForeignCircles(DrawnLinks(elements), circles);
+        for (size_t k = 0; k < under.size() && k < 5; k++)
+            ADD_FAILURE() << "link " << under[k].link->numbers << " passes under haplotype " << under[k].circle->number;
+        EXPECT_EQ(under.size(), 0u);
         ExpectCirclesApartAndOnThePage(svg);
         EXPECT_XMLLINT_ACCEPTS(svg);
     }
