@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <set>
@@ -77,6 +78,29 @@ TEST(NetworkGeometry, SineAndCosineOfEveryAngle) {
     EXPECT_EQ(TurnSine(FULL_TURN / 2), 0);
     EXPECT_EQ(TurnSine(FULL_TURN * 3 / 4), -TRIG_ONE);
     EXPECT_EQ(TurnCosine(0), TRIG_ONE);
+}
+
+// The fine sine and cosine place circles far from the centre of a ring to
+// a tenth of a pixel: within a few units of 2^-30 at every fraction of a
+// turn, exact at the quarters.
+TEST(NetworkGeometry, FineSineAndCosineOfFractionsOfATurn) {
+    const double pi = 3.14159265358979323846;
+    for (long long denominator : {3LL, 7LL, 200LL, 1000LL, 65537LL, (1LL << 27) + 1}) {
+        const long long stride = std::max(1LL, denominator / 20000);
+        for (long long numerator = -denominator; numerator < 2 * denominator; numerator += stride) {
+            const double radians = 2 * pi * (double)numerator / (double)denominator;
+            const double sineError = (double)FineTurnSine(numerator, denominator) - std::sin(radians) * FINE_TRIG_ONE;
+            const double cosineError =
+                (double)FineTurnCosine(numerator, denominator) - std::cos(radians) * FINE_TRIG_ONE;
+            ASSERT_LE(std::fabs(sineError), 8.0) << numerator << "/" << denominator;
+            ASSERT_LE(std::fabs(cosineError), 8.0) << numerator << "/" << denominator;
+        }
+        EXPECT_EQ(FineTurnSine(0, denominator), 0);
+        EXPECT_EQ(FineTurnCosine(0, denominator), FINE_TRIG_ONE);
+    }
+    EXPECT_EQ(FineTurnSine(1, 4), FINE_TRIG_ONE);
+    EXPECT_EQ(FineTurnSine(3, 4), -FINE_TRIG_ONE);
+    EXPECT_EQ(FineTurnCosine(1, 2), -FINE_TRIG_ONE);
 }
 
 TEST(NetworkGeometry, RoundedDivideRoundsHalfAwayFromZero) {
