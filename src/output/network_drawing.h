@@ -141,8 +141,10 @@ long long VisibleLinkLength(int steps, long long stepLength);
 //    circles out from under lines, and where they leave some, a last pass
 //    that moves such circles one at a time to where fewer lines pass under
 //    them, the component spreading out where that is not enough. These
-//    see the links the force steps leave out too, unless the links are
-//    very many per circle.
+//    see the links the force steps leave out too. A component with very
+//    many links per circle skips steps 1 to 3: its circles stand on a
+//    convex ring just wide enough that every line clears every circle
+//    (unless that ring would be wider than a component may grow).
 // 4. A component taller than wide turns a quarter turn.
 const long long MIN_CIRCLE_GAP = 40;
 std::vector<NetworkPoint> LayOutNetwork(int count, const long long* radius, const NetworkLink* links, int linkCount,
