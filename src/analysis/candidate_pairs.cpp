@@ -676,8 +676,15 @@ struct WildSets {
 
 inline bool InManyBlocks(const WildSets& sets, int a) { return sets.wildCount[(size_t)a] > MOST_WILD_BLOCKS; }
 
+// Calls visit(set) for every set of size blocks out of blocks, as a mask.
 template <typename Visit>
-void EachSubset(int blocks, int size, int from, uint64_t set, Visit& visit);
+void EachSubset(int blocks, int size, int from, uint64_t set, Visit& visit) {
+    if (size == 0) {
+        visit(set);
+        return;
+    }
+    for (int k = from; k <= blocks - size; k++) EachSubset(blocks, size - 1, k + 1, set | 1ull << k, visit);
+}
 
 // Calls visit(U) for every set U of size blocks out of blocks that holds own.
 template <typename Visit>
@@ -965,16 +972,6 @@ void SearchWith(const SparseRows& rows, int tolerance, int blocks, bool wild, Se
 // measured on SARS-CoV-2-like rows).
 int BlocksLeavingOut(int limit) {
     return limit == 1 ? 16 : limit <= 4 ? 8 : 0;
-}
-
-// Calls visit(set) for every set of size blocks out of blocks, as a mask.
-template <typename Visit>
-void EachSubset(int blocks, int size, int from, uint64_t set, Visit& visit) {
-    if (size == 0) {
-        visit(set);
-        return;
-    }
-    for (int k = from; k <= blocks - size; k++) EachSubset(blocks, size - 1, k + 1, set | 1ull << k, visit);
 }
 
 // A row filed under its codes outside a set S of blocks.
