@@ -59,7 +59,7 @@ struct Faults {
     const std::vector<Link>* links;
     const std::vector<long long>* radius;
     std::vector<NetworkPoint>* at;
-    const std::vector<char>* fixed;  // circles that never move, or null
+    const std::vector<char>* free;  // circles that may move, or null for all
     std::vector<std::vector<int>> linksOf;  // link places at each circle
     long long widest;                       // radius
     long long work;
@@ -343,7 +343,7 @@ size_t MoveRounds(Faults* f, long long budget) {
                 movers.push_back(aFirst ? fault.b : fault.a);
             }
             for (int v : movers)
-                if ((f->fixed == nullptr || !(*f->fixed)[(size_t)v]) && MoveToBetterSpot(f, v)) {
+                if ((f->free == nullptr || (*f->free)[(size_t)v]) && MoveToBetterSpot(f, v)) {
                     moved = true;
                     break;
                 }
@@ -369,8 +369,8 @@ void SpreadOut(std::vector<NetworkPoint>* point, const std::vector<long long>& r
 namespace {
 
 Faults FaultsOf(const std::vector<Link>& links, const std::vector<long long>& radius, std::vector<NetworkPoint>* point,
-                const std::vector<char>* fixed) {
-    Faults f = {&links, &radius, point, fixed, std::vector<std::vector<int>>(point->size()), 0, 0, {}};
+                const std::vector<char>* free) {
+    Faults f = {&links, &radius, point, free, std::vector<std::vector<int>>(point->size()), 0, 0, {}};
     for (long long r : radius) f.widest = std::max(f.widest, r);
     for (size_t k = 0; k < links.size(); k++) {
         f.linksOf[(size_t)links[k].a].push_back((int)k);
@@ -401,7 +401,7 @@ bool MoveCirclesOffLines(const std::vector<Link>& links, const std::vector<long 
 }
 
 void MoveFreeCirclesOffLines(const std::vector<Link>& links, const std::vector<long long>& radius,
-                             const std::vector<char>& fixed, std::vector<NetworkPoint>* point) {
-    Faults f = FaultsOf(links, radius, point, &fixed);
+                             const std::vector<char>& free, std::vector<NetworkPoint>* point) {
+    Faults f = FaultsOf(links, radius, point, &free);
     MoveRounds(&f, MovingBudget(links, *point));
 }

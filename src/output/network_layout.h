@@ -73,9 +73,10 @@ bool MoveCirclesOffLines(const std::vector<Link>& links, const std::vector<long 
                          std::vector<NetworkPoint>* point);
 
 // The moves of MoveCirclesOffLines where some circles stand fixed (a
-// layout file places them): only the others move, and nothing spreads.
+// layout file places them): only those free marks move, and nothing
+// spreads.
 void MoveFreeCirclesOffLines(const std::vector<Link>& links, const std::vector<long long>& radius,
-                             const std::vector<char>& fixed, std::vector<NetworkPoint>* point);
+                             const std::vector<char>& free, std::vector<NetworkPoint>* point);
 
 // network_ring.cpp: for a component with more links per circle than
 // CLEARED_LINKS_PER_CIRCLE, places its circles on a convex ring in a

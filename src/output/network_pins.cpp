@@ -233,8 +233,6 @@ void PinNetworkVertices(const NetworkPicture* picture, const std::vector<long lo
     // moves that can leave the placed ones where they are.
     if ((long long)picture->linkCount > CLEARED_LINKS_PER_CIRCLE * count) return;
     std::vector<Link> lines(picture->linkCount);
-    std::vector<char> fixed(count);
     for (int k = 0; k < picture->linkCount; k++) lines[k] = {picture->links[k].a, picture->links[k].b, length[k], false};
-    for (int v = 0; v < count; v++) fixed[v] = !free[v];
-    MoveFreeCirclesOffLines(lines, radius, fixed, point);
+    MoveFreeCirclesOffLines(lines, radius, free, point);
 }
