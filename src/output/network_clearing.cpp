@@ -8,6 +8,12 @@
 
 #include <algorithm>
 
+namespace {
+
+// Whether the segment from..to passes nearer than need to p, between its
+// ends (beyond an end, p is near the end's circle: an overlap). *root
+// holds the rounded-down length of the segment once it is needed, -1
+// before: a caller testing one segment against many points takes it once.
 bool SegmentPasses(NetworkPoint from, NetworkPoint to, NetworkPoint p, long long need, long long* root) {
     const long long ux = to.x - from.x, uy = to.y - from.y;
     // Outside the box of the segment grown by need: clear.
@@ -24,8 +30,6 @@ bool SegmentPasses(NetworkPoint from, NetworkPoint to, NetworkPoint p, long long
     // The rounded-down length makes the test pass a hair early, never late.
     return (side >= 0 ? side : -side) < need * (*root + 1);
 }
-
-namespace {
 
 // The rounds of moves, and the rings of spots a circle may move to (each a
 // circle's width further out, 6 spots more than the one within).

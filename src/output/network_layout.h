@@ -27,12 +27,6 @@ const long long MOST_LAYOUT_WIDTH = 100000000;
 // The room a line keeps from a circle it passes, beyond the circle.
 const long long LINE_ROOM = 10;
 
-// Whether the segment from..to passes nearer than need to p, between its
-// ends (beyond an end, p is near the end's circle: an overlap). *root
-// holds the rounded-down length of the segment once it is needed, -1
-// before: a caller testing one segment against many points takes it once.
-bool SegmentPasses(NetworkPoint from, NetworkPoint to, NetworkPoint p, long long need, long long* root);
-
 struct Link {
     int a, b;
     long long length;  // centre to centre
