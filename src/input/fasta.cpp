@@ -108,6 +108,15 @@ void PassTreeLine(TextStream* in) {
     if (last != ';' || ch != TEXT_EOF) RefuseReading("a FASTA row holds a character that is not a code");
 }
 
+// 1 when the row taken in place holds only codes: outside its unfinished
+// span it holds only the six, and the span is looked at again.
+int RowInPlaceHoldsOnlyCodes(const SequenceRecord* alignment, int taxon) {
+    const unsigned char* row = (const unsigned char*)alignment[taxon].site;
+    int from = 0, to = 0;
+    UnfinishedSpan(alignment, taxon, &from, &to);
+    return RowCodeRunLength(row + from, (size_t)(to - from)) == (size_t)(to - from);
+}
+
 // Reads the whole file from its start: counts the records and their codes,
 // and stores names and codes when alignment is not null.
 // With placeOnly the rows in place are only placed (PlaceRowInPlace), to be
@@ -134,10 +143,7 @@ void ReadFastaRecords(TextStream* in, SequenceRecord* alignment, int ntaxa, int 
             length = nsites;
         } else if (alignment != nullptr && !placeOnly && TakeRowInPlace(in, alignment, (int)record, nsites, 0)) {
             length = nsites;
-            const unsigned char* row = (const unsigned char*)alignment[record].site;
-            int from = 0, to = 0;
-            UnfinishedSpan(alignment, (int)record, &from, &to);
-            if (RowCodeRunLength(row + from, (size_t)(to - from)) != (size_t)(to - from))
+            if (!RowInPlaceHoldsOnlyCodes(alignment, (int)record))
                 RefuseReading("a FASTA row holds a character that is not a code");
         }
         for (;;) {
@@ -211,15 +217,10 @@ SequenceRecord* ReadOneLineRecords(TextStream* in) {
         return nullptr;
     }
     if (shape.unequalRecord >= 0 || shape.firstLength != nsites) return nullptr;
-    if (shared && !PassPlacedRows(alignment, (int)shape.records, run.settings.threads)) return nullptr;
     if (shared) {
-        for (long long t = 0; t < shape.records; t++) {
-            if (!IsInsideInput(alignment[t].site)) continue;
-            int from = 0, to = 0;
-            UnfinishedSpan(alignment, (int)t, &from, &to);
-            const unsigned char* row = (const unsigned char*)alignment[t].site;
-            if (RowCodeRunLength(row + from, (size_t)(to - from)) != (size_t)(to - from)) return nullptr;
-        }
+        if (!PassPlacedRows(alignment, (int)shape.records, run.settings.threads)) return nullptr;
+        for (long long t = 0; t < shape.records; t++)
+            if (IsInsideInput(alignment[t].site) && !RowInPlaceHoldsOnlyCodes(alignment, (int)t)) return nullptr;
     }
     alignment->ntaxa = (int)shape.records;
     guard.alignment = nullptr;
